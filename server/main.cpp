@@ -256,9 +256,23 @@ int main(int argc, char *argv[])
     for (const QString &file : QStringList{DataSources().dbq(DataSources::Main)} + periodFiles()) {
         if (!homeLock.takePeriodFile(file, &error))
             return failWith(error);
+        // The file itself, whatever other path (a hard link) leads to it.
+        switch (PeriodFileLock::hold(file, &error)) {
+        case PeriodFileLock::Result::HeldElsewhere:
+            return failWith(error);
+        case PeriodFileLock::Result::Failed:
+            AddException(error);
+            break;
+        case PeriodFileLock::Result::Held:
+        case PeriodFileLock::Result::Missing:
+            break;
+        }
     }
 
-    for (const QString &failure : prepareFilesForStart())
+    // A start after a server that was killed (or a machine that lost its
+    // power) checks every period file whole before it serves it.
+    const bool afterUncleanStop = RunningNote::begin();
+    for (const QString &failure : prepareFilesForStart(afterUncleanStop))
         AddException(failure);
 
     // A disk without room: the server serves, and every login is answered
@@ -363,6 +377,7 @@ int main(int argc, char *argv[])
     PeriodCompactor::instance().waitIdle(
         int(std::max<qint64>(0, stopDeadline.deadline().remainingTime() - 1000)));
     PeriodCompactor::instance().shutdown();
+    RunningNote::end();
     printLine(QStringLiteral("Ostravel stopped."));
     return rc;
 }

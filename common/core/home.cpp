@@ -59,6 +59,8 @@ void Home::restrictFile(const QString &file)
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
 }
 
+// Nor is a file another account owns opened (it could have planted it while
+// the home was open): it is that account's to read and change.
 bool Home::openOwnFile(QFile &file, QIODevice::OpenMode mode, QString *error)
 {
     const bool writes = mode & QIODevice::WriteOnly;
@@ -67,8 +69,6 @@ bool Home::openOwnFile(QFile &file, QIODevice::OpenMode mode, QString *error)
         flags |= ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY) | O_CREAT;
         if (mode & QIODevice::Append)
             flags |= O_APPEND;
-        if (mode & QIODevice::Truncate)
-            flags |= O_TRUNC;
     } else {
         flags |= O_RDONLY;
     }
@@ -90,6 +90,14 @@ bool Home::openOwnFile(QFile &file, QIODevice::OpenMode mode, QString *error)
     struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return fail(fd, QStringLiteral("it is not a file"));
+    // Another account's file there (planted while the home was open) is
+    // that account's to read and change: never read or written as ours.
+    if (st.st_uid != ::geteuid())
+        return fail(
+            fd, QStringLiteral("it belongs to another account of this machine (user id %1)").arg(st.st_uid));
+    // Cut once it is known to be ours.
+    if (writes && (mode & QIODevice::Truncate) && ::ftruncate(fd, 0) != 0)
+        return fail(fd, QString::fromLocal8Bit(std::strerror(errno)));
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         return fail(fd, QString::fromLocal8Bit(std::strerror(errno)));
     if (writes && (st.st_mode & 07777) != (S_IRUSR | S_IWUSR))

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korvalis {
 
@@ -22,6 +24,9 @@ constexpr mode_t kOthersBits = S_IRWXG | S_IRWXO;
 // The programs' own files at the top of the home, which are never links.
 const char *const kOwnFiles[] = {"ostravelErr.Txt", "teldrumErr.Txt", "korvalisErr.Txt",
                                  "server.key",      "registry.ini",   "odbc.ini"};
+// The files and folders at the top of the home the programs read their key,
+// settings and books from, or write in: another account's are never used.
+const char *const kOwnedEntries[] = {"server.key", "registry.ini", "odbc.ini", "DB", "BK"};
 // The folders of the home that hold books: the links in them are followed.
 const char *const kBookFolders[] = {"DB", "BK"};
 
@@ -89,6 +94,52 @@ QString linkNotFollowed(const QString &home, uid_t owner, const QString &link, L
         .arg(shellQuoted(link));
 }
 
+// The name of the account this program runs as, for a command that gives
+// it a file ("chown NAME ..."); its number when it has no name.
+QString ownAccountName()
+{
+    const uid_t self = ::geteuid();
+    if (const struct passwd *pw = ::getpwuid(self); pw && pw->pw_name)
+        return QString::fromLocal8Bit(pw->pw_name);
+    return QString::number(self);
+}
+
+// Why the program must not use `path` (the home, or a file or folder of
+// its own in it; a link is judged where it leads, elsewhere): it belongs to
+// another account than the one the program runs as. That account could
+// have made it (a home under a shared folder, a file planted while the home
+// was open), and keeps every right on it: its key, its settings, its books.
+// Empty when it is the program's own, or not there.
+QString foreignOwner(const QString &path, bool home)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode) ||
+        st.st_uid == ::geteuid())
+        return QString();
+    const QString self = ownAccountName();
+    const QString command =
+        QStringLiteral("chown %1%2 %3")
+            .arg(S_ISDIR(st.st_mode) ? QStringLiteral("-R ") : QString(), self, shellQuoted(path));
+    if (home)
+        return QStringLiteral("The home folder %1 belongs to another account of this machine (user id %2) "
+                              "than the one this program runs as (%3, user id %4): that account could "
+                              "change or replace any file of it. Start the program as that account, or, if "
+                              "the home is yours, run %5 as root, then start again")
+            .arg(path)
+            .arg(st.st_uid)
+            .arg(self)
+            .arg(::geteuid())
+            .arg(command);
+    return QStringLiteral("%1 belongs to another account of this machine (user id %2) than the one this "
+                          "program runs as (%3, user id %4): the program uses nothing of it. Remove it if "
+                          "you did not put it there, or, if it is yours, run %5 as root, then start again")
+        .arg(path)
+        .arg(st.st_uid)
+        .arg(self)
+        .arg(::geteuid())
+        .arg(command);
+}
+
 // The owner of the home (root when it cannot be looked at).
 uid_t homeOwner(const QString &home)
 {
@@ -107,6 +158,19 @@ public:
 
     HomeAccess run()
     {
+        // The home and the program's own files and folders in it are its
+        // own account's, before anything is changed or read.
+        m_access.failure = foreignOwner(m_home, true);
+        for (const char *name : kOwnedEntries) {
+            if (m_access.failure.isEmpty())
+                m_access.failure = foreignOwner(Home::file(QLatin1String(name)), false);
+        }
+        for (const QString &name : m_ownFolders) {
+            if (m_access.failure.isEmpty())
+                m_access.failure = foreignOwner(Home::file(name), false);
+        }
+        if (!m_access.failure.isEmpty())
+            return m_access;
         if (tighten(m_home, m_homeCommand))
             closeFolder(m_home, false, m_homeCommand);
         // A period file of an older home named by its absolute path (read
@@ -237,6 +301,10 @@ QString ownFolderRefusal(const QString &name)
 {
     const QString home = Home::path();
     const QString folder = Home::file(name);
+    if (const QString foreign = foreignOwner(home, true); !foreign.isEmpty())
+        return foreign;
+    if (const QString foreign = foreignOwner(folder, false); !foreign.isEmpty())
+        return foreign;
     struct stat st = {};
     if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISLNK(st.st_mode))
         return QString();

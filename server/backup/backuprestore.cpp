@@ -9,6 +9,7 @@
 #include "common/core/password.h"
 #include "platform/core/asread.h"
 #include "server/backup/periodbackup.h"
+#include "server/db/copyfolder.h"
 #include "server/db/diskspace.h"
 #include "server/db/fixedaccounts.h"
 #include "server/db/periodfiles.h"
@@ -25,10 +26,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTime>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -67,6 +72,12 @@ QString backUpPeriod(const QString &source, const QString &folderGiven)
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
         refuse(ServerMessage::BackupFolderNotFullPath, {folderGiven.trimmed()},
                QStringLiteral("The backup folder must be a full path: \"%1\"").arg(folderGiven));
+    // A folder another account could rename entries in (its own, or one open
+    // to every account without the sticky bit) could have the copy swapped
+    // for a link to that account's folder: no backup goes there.
+    if (const QString unsafe = safeFolderRefusal(folder); !unsafe.isEmpty())
+        refuse(ServerMessage::BackupFolderUnsafe, {QFileInfo(folder).fileName()},
+               QStringLiteral("BackUpAcc: %1").arg(unsafe));
     // A folder made here is its owner's alone from the moment it exists.
     if (!QFileInfo(folder).isDir() && ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0)
         refuse(ServerMessage::BackupFolderNotMade, {QFileInfo(folder).fileName()},
@@ -297,6 +308,56 @@ Doubts doubtsOf(const QString &backup, const FileState &file, const PeriodTitle 
 
 } // namespace
 
+namespace {
+
+// Whether a connection holds the period file `target` or its WAL index (a
+// connection of another program, such as the telephone program, keeps a
+// lock on them while it has the file open). Asked as an open file
+// description lock, which every connection's lock conflicts with, those of
+// this process included: the restore has every session of the server off
+// the period by then.
+bool heldByAnotherProgram(const QString &target)
+{
+    const auto locked = [](const QString &file, off_t start, off_t length) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return false;
+        struct flock probe = {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = start;
+        probe.l_len = length;
+        const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+        ::close(fd);
+        return held;
+    };
+    // SQLite's lock bytes: those of the database file at 1 GiB, those of
+    // the WAL index from byte 120 (its readers' and writer's slots).
+    return locked(target, off_t(0x40000000), 512 + 2) || locked(target + QStringLiteral("-shm"), 120, 16);
+}
+
+// What a write of the restore into the folder of the period files met: its
+// disk without room, or read-only; nothing said of either when neither.
+std::optional<ServerMessage> restoreDiskFailure(const QString &folder, const QString &error, int writeErrno,
+                                                quint64 spaceRefusalsBefore)
+{
+    struct statvfs disk = {};
+    if (writeErrno == EROFS ||
+        (::statvfs(QFile::encodeName(folder).constData(), &disk) == 0 && (disk.f_flag & ST_RDONLY) != 0) ||
+        error.contains(QLatin1String("readonly")) ||
+        error.contains(QString::fromLocal8Bit(std::strerror(EROFS))))
+        return ServerMessage::RestoreDiskReadOnly;
+    if (writeErrno == ENOSPC || writeErrno == EDQUOT ||
+        DiskSpace::otherRefusalsOnThisThread() != spaceRefusalsBefore || !diskFullReason(folder).isEmpty() ||
+        error.contains(QLatin1String("disk is full")) ||
+        error.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))) ||
+        error.contains(QString::fromLocal8Bit(std::strerror(EDQUOT))))
+        return ServerMessage::RestoreDiskFull;
+    return std::nullopt;
+}
+
+} // namespace
+
 RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &agreed)
 {
     RestoreAnswer answer;
@@ -373,9 +434,17 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
         QFile::remove(safety);
         syncFolder(QFileInfo(safety).absolutePath());
     };
+    const QString periodFolder = QFileInfo(target).absolutePath();
+    const quint64 spaceRefusals = DiskSpace::otherRefusalsOnThisThread();
     if (!writeCheckedCopyOfFile(source, incoming, &error)) {
         QFile::remove(incoming);
         dropSafety();
+        // The server's own disk (room, read-only) is told as such, naming the
+        // folder; the backup unreadable as the backup.
+        if (const auto disk = restoreDiskFailure(periodFolder, error, 0, spaceRefusals))
+            refuse(*disk, {QFileInfo(source).fileName(), QFileInfo(periodFolder).fileName()},
+                   QStringLiteral("RestoreAcc: cannot write the incoming copy in %1: %2")
+                       .arg(periodFolder, error));
         refuseNamingFile(SharedMessage::CannotOpenFile, QFileInfo(source).fileName(),
                          QStringLiteral("RestoreAcc: cannot read the backup: %1").arg(error));
     }
@@ -431,6 +500,7 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
     const bool replaced =
         !journalLeft && QFile::exists(incoming) &&
         std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(target).constData()) == 0;
+    const int renameError = replaced || journalLeft ? 0 : errno;
     QFile::remove(incoming);
     // The new name is durable before the restore is acknowledged: after a
     // power cut the folder does not come back with the old file.
@@ -441,14 +511,23 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
         AddException(s.connectError());
     if (!replaced) {
         dropSafety();
+        // A program outside the server that reads the period (the telephone
+        // program in the middle of a call) keeps its journal files beside it,
+        // and its locks on them say so. Journal files left with no lock on
+        // them come of a last checkpoint that failed: the disk.
+        const bool held = journalLeft && heldByAnotherProgram(target);
         const QString detail =
             QStringLiteral("RestoreAcc: %1 was not replaced (%2)")
-                .arg(target, journalLeft ? QStringLiteral("another program still has it open")
-                                         : QStringLiteral("rename failed"));
-        // A program outside the server that reads the period (the telephone
-        // program in the middle of a call) keeps its journal files beside it.
-        refuse(journalLeft ? ServerMessage::RestoreWhileProgramHolds : ServerMessage::RestoreNotWritten,
-               {QFileInfo(source).fileName()}, detail);
+                .arg(target, held          ? QStringLiteral("another program still has it open")
+                             : journalLeft ? QStringLiteral("its WAL is left beside it: the last "
+                                                            "checkpoint failed")
+                                           : QStringLiteral("rename failed: %1")
+                                                 .arg(QString::fromLocal8Bit(std::strerror(renameError))));
+        if (held)
+            refuse(ServerMessage::RestoreWhileProgramHolds, {QFileInfo(source).fileName()}, detail);
+        if (const auto disk = restoreDiskFailure(periodFolder, QString(), renameError, spaceRefusals))
+            refuse(*disk, {QFileInfo(source).fileName(), QFileInfo(periodFolder).fileName()}, detail);
+        refuse(ServerMessage::RestoreNotWritten, {QFileInfo(source).fileName()}, detail);
     }
     keepNextPeriodLink(target, nextBefore);
     if (adminAfter && *adminAfter != adminBefore) {

@@ -173,7 +173,7 @@ bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error, Per
                      CopyWay way = vacuumInto)
 {
     const QFileInfo info(target);
-    const CopyFolder folder(target);
+    CopyFolder folder(target);
     if (!folder.made()) {
         *error = QStringLiteral("Cannot write %1: %2").arg(target, folder.error());
         return false;
@@ -188,17 +188,14 @@ bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error, Per
     // the side files SQLite makes beside it (they take the file's mode, in
     // a folder no other account enters): made empty here with that mode,
     // then written (VACUUM INTO takes an empty file).
-    const int fd = ::open(QFile::encodeName(temp).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = QStringLiteral("Cannot write %1: cannot create %2: %3")
-                     .arg(target, temp, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    ::close(fd);
+    QString reason;
+    if (!folder.createFile(&reason))
+        return fail(reason);
     if (live)
         live->startAnswer();
-    QString reason;
+    // Written by its path only while that path still leads to the file made.
+    if (!folder.stillOurs(&reason))
+        return fail(reason);
     if (!way(source, temp, &reason))
         return fail(reason);
     Home::restrictFile(temp);
@@ -210,9 +207,8 @@ bool copyThroughTemp(sqlite3 *source, const QString &target, QString *error, Per
         return fail(QStringLiteral("cannot flush the copy to disk"));
     if (live && !live->answerDurable(true, &reason))
         return fail(reason);
-    // rename(2) replaces an existing file of that name in one step.
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
-        return fail(QStringLiteral("cannot rename %1").arg(temp));
+    if (!folder.renameIntoPlace(&reason))
+        return fail(reason);
     syncFolder(info.absolutePath());
     return true;
 }

@@ -380,12 +380,31 @@ void syncFolderOf(const QString &file)
 
 } // namespace
 
-QString LeftoverWal::checkAtStart(const QString &database)
+QString LeftoverWal::checkAtStart(const QString &database, bool afterUncleanStop)
 {
     const QString wal = database + QStringLiteral("-wal");
     const quint32 walPage = walPageSize(wal);
-    if (walPage == 0)
+    if (walPage == 0 && !afterUncleanStop)
         return QString();
+    if (walPage == 0) {
+        if (!QFileInfo::exists(database))
+            return QString();
+        const Check alone = integrityCheck(database);
+        if (alone.result == Check::Whole)
+            return QString();
+        if (alone.result == Check::Unknown)
+            return QStringLiteral(
+                       "The period file %1 could not be checked at the start after a stop that was "
+                       "not clean (%2)")
+                .arg(database, alone.reason);
+        {
+            const std::lock_guard lock(g_mutex);
+            g_damaged.insert(WriteQueue::periodKey(database));
+        }
+        return QStringLiteral("The period file %1 is damaged (checked at the start after a stop that was not "
+                              "clean: %2). It is not served: put a backup in its place")
+            .arg(database, alone.reason);
+    }
     const quint32 filePage = filePageSize(database);
     Check together;
     if (filePage != 0 && walPage != filePage) {

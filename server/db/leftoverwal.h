@@ -24,8 +24,10 @@ namespace LeftoverWal {
 
 // Checks `database` as above; what was found and done, for the error log
 // and the start's output (empty when the file and its WAL, if any, are
-// whole).
-QString checkAtStart(const QString &database);
+// whole). After a stop that was not clean (`afterUncleanStop`) a file with
+// no WAL beside it is checked too: another program may have applied a WAL
+// that was not its own and removed it before the start.
+QString checkAtStart(const QString &database, bool afterUncleanStop = false);
 
 // Whether the check at start found `database` damaged.
 bool damaged(const QString &database);

@@ -126,6 +126,10 @@ constexpr std::array kServerMessages = {
     ServerMessage::ChequeMovedInOtherPeriod,
     ServerMessage::CarriedChequeNotDeleted,
     ServerMessage::WorkingDateOutsidePeriod,
+    ServerMessage::PeriodServedElsewhere,
+    ServerMessage::BackupFolderUnsafe,
+    ServerMessage::RestoreDiskFull,
+    ServerMessage::RestoreDiskReadOnly,
 };
 
 // The catalogue's text of a server message, "%1", "%2" where its arguments go.
@@ -179,6 +183,21 @@ QString serverTemplate(ServerMessage message)
                u"برنامه را ببنديد يا كاربران ديگر از دوره خارج شوند و دوباره سعي كنيد."_s;
     case ServerMessage::PeriodFolderReadOnly:
         return u"پوشه دوره هاي مالي روي ديسك سرويس دهنده فقط خواندني است؛ اجازه نوشتن در آن را بررسي كنيد."_s;
+    case ServerMessage::PeriodServedElsewhere:
+        return u"فايل دوره مالي %1 را سرويس دهنده ديگري بر روي اين رايانه در دست دارد (همان فايل از راه "
+               u"ديگري به آن رسيده است)؛ دو سرويس دهنده بر روي يك فايل، دفاتر را خراب مي كنند. ورود به اين "
+               u"دوره انجام نشد؛ سرويس دهنده ديگر را ببنديد يا به اين دوره فايلي از خودش بدهيد."_s;
+    case ServerMessage::RestoreDiskFull:
+        return u"نسخه پشتيبان %1 باز گردانده نشد: روي ديسك سرويس دهنده كه پوشه %2 روي آن است جاي خالي نمانده "
+               u"است. روي آن جا باز كنيد و دوباره باز گردانيد؛ دوره در حال استفاده تغيير نكرد."_s;
+    case ServerMessage::RestoreDiskReadOnly:
+        return u"نسخه پشتيبان %1 باز گردانده نشد: ديسك سرويس دهنده كه پوشه %2 روي آن است فقط خواندني شده "
+               u"است. "
+               u"اجازه نوشتن روي آن را بازگردانيد و دوباره باز گردانيد؛ دوره در حال استفاده تغيير نكرد."_s;
+    case ServerMessage::BackupFolderUnsafe:
+        return u"پشتيبان در پوشه %1 گرفته نشد: اين پوشه (يا پوشه اي بالاتر از آن) از آن كاربر ديگري از اين "
+               u"رايانه است يا كاربران ديگر مي توانند در آن بنويسند، و آن كاربر مي توانست پشتيبان را به دست "
+               u"آورد. پوشه اي از آن سرويس دهنده برگزينيد."_s;
     case ServerMessage::PeriodDamaged:
         return u"فايل دوره مالي %1 باز نشد: آسيب ديده است يا فايل دوره مالي نيست."_s;
     case ServerMessage::ReportsFileMissing:

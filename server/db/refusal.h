@@ -147,6 +147,12 @@ enum class ServerMessage : int
                                    // the opening voucher of this period
     WorkingDateOutsidePeriod = 99, // %1 the working date, %2 and %3 the period's first and last days: a
                                    // document of the period is dated inside it
+    PeriodServedElsewhere = 1391,  // %1 the period's file: another server holds its lock (the same file
+                                   // reached through another path, a hard link)
+    BackupFolderUnsafe = 1392,     // %1 the backup folder's name: it, or a folder above it, is another
+                                   // account's, or open to others' writes without the sticky bit
+    RestoreDiskFull = 1393,        // %1 the backup, %2 the folder of the periods: its disk has no room
+    RestoreDiskReadOnly = 1394,    // %1 the backup, %2 the folder of the periods: its disk is read-only
 };
 
 // The text of server message `message` with its arguments in place.

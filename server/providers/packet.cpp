@@ -579,12 +579,17 @@ bool PacketRowWriter::writeRows(wire::CborWriter &out, const RowExtension &exten
     }
     QList<QCborValue> inputs(extension.inputs.size());
     qsizetype rows = 0;
+    qint64 looked = out.written();
     int rc;
     while ((rc = m_statement.step()) == SQLITE_ROW) {
         out.startArray(width);
         if (extension.count > 0)
             inputs.fill(QCborValue());
         for (int i = 0; i < m_count; ++i) {
+            if (m_holds && out.written() - looked >= kHoldsLookBytes) {
+                looked = out.written();
+                m_holds(looked);
+            }
             sqlite3_value *v = sqlite3_column_value(s, i);
             const int storage = sqlite3_value_type(v);
             const int input = inputOf[size_t(i)];

@@ -120,6 +120,14 @@ public:
     bool writeRows(wire::CborWriter &out, const RowExtension &extension, qsizetype *rowCount, QString *error,
                    qint64 maxBytes = -1, bool *done = nullptr);
 
+    // Asked while the rows are written, before each value once `out` has
+    // grown by kHoldsLookBytes since it was last asked, with the bytes `out`
+    // holds then: a reply being built is counted as memory while it grows,
+    // not only once a frame's rows are written (a row can be very wide). It
+    // stops the rows by throwing (a refusal).
+    void setHolds(std::function<void(qint64)> holds) { m_holds = std::move(holds); }
+    static constexpr qint64 kHoldsLookBytes = 256 * 1024;
+
     // Whether every column has its type (an expression column has it once
     // its first non-null value was written).
     bool allTyped() const;
@@ -132,6 +140,7 @@ private:
     QList<PacketColumn> m_columns;
     std::vector<bool> m_typed;
     int m_count = 0;
+    std::function<void(qint64)> m_holds;
 };
 
 } // namespace korvalis

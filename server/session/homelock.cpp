@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -103,7 +104,170 @@ LockNote noteOfProcess(qint64 pid, const QString &file)
     return {};
 }
 
+// The processes other than this one that have the file of device `device`
+// and inode `inode` open, each with the path it opened it by: "process N
+// (as PATH)".
+QStringList openersOf(quint64 device, quint64 inode)
+{
+    QStringList found;
+    const QString self = QString::number(qint64(::getpid()));
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : processes) {
+        bool number = false;
+        pid.toLongLong(&number);
+        if (!number || pid == self)
+            continue;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        for (const QString &fd :
+             QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString link = fds + QLatin1Char('/') + fd;
+            struct stat st = {};
+            if (::stat(QFile::encodeName(link).constData(), &st) != 0 || quint64(st.st_dev) != device ||
+                quint64(st.st_ino) != inode)
+                continue;
+            found << QStringLiteral("process %1 (as %2)").arg(pid, QFile::symLinkTarget(link));
+            break;
+        }
+    }
+    return found;
+}
+
+// The period files whose lock this server took or tried, by device and
+// inode, with the descriptor it holds (never closed).
+struct HeldFile
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    int fd = -1;
+    bool locked = false;
+};
+
+std::mutex g_heldMutex;
+std::vector<HeldFile> g_held;
+std::vector<int> g_spare;
+
+// The byte the lock is on: far past the pages and SQLite's own lock bytes
+// (at 1 GiB), so no connection of the file meets it.
+constexpr off_t kPeriodLockByte = off_t(1) << 62;
+
+bool lockPeriodFile(int fd, int *error)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = kPeriodLockByte;
+    lock.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0)
+        return true;
+    *error = errno;
+    return false;
+}
+
+// Whether a descriptor of this process other than `own` has the file of
+// device `device` and inode `inode` open (a connection of SQLite).
+bool openElsewhereHere(int own, quint64 device, quint64 inode)
+{
+    const QString fds = QStringLiteral("/proc/self/fd");
+    for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        if (fd.toInt(&number) == own || !number)
+            continue;
+        struct stat st = {};
+        if (::stat(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), &st) == 0 &&
+            quint64(st.st_dev) == device && quint64(st.st_ino) == inode)
+            return true;
+    }
+    return false;
+}
+
+// Lets go of the files no path leads to any more (a period replaced by a
+// restore) once no connection of the server has them open: their room on
+// the disk is given back. A file still open elsewhere in the process keeps
+// its descriptor, as closing it would let go of SQLite's locks on it.
+void forgetRemovedFiles()
+{
+    for (auto it = g_held.begin(); it != g_held.end();) {
+        struct stat st = {};
+        if (::fstat(it->fd, &st) == 0 && st.st_nlink == 0 &&
+            !openElsewhereHere(it->fd, it->device, it->inode)) {
+            ::close(it->fd);
+            it = g_held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 } // namespace
+
+PeriodFileLock::Result PeriodFileLock::hold(const QString &file, QString *detail)
+{
+    if (file.isEmpty())
+        return Result::Missing;
+    const QByteArray path = QFile::encodeName(QFileInfo(file).absoluteFilePath());
+    struct stat st = {};
+    if (::stat(path.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return Result::Missing;
+        *detail = QStringLiteral("The period file %1 cannot be looked at to lock it (%2)")
+                      .arg(file, errnoText(errno));
+        return Result::Failed;
+    }
+    const std::lock_guard guard(g_heldMutex);
+    forgetRemovedFiles();
+    const auto find = [](const struct stat &of) {
+        return std::find_if(g_held.begin(), g_held.end(), [&](const HeldFile &h) {
+            return h.device == quint64(of.st_dev) && h.inode == quint64(of.st_ino);
+        });
+    };
+    auto held = find(st);
+    if (held == g_held.end()) {
+        // Opened for writing: a write lock needs it. A file of this server
+        // is its owner's to write; one it cannot write it cannot damage.
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            if (errno == ENOENT)
+                return Result::Missing;
+            *detail = QStringLiteral("The period file %1 cannot be opened to lock it (%2)")
+                          .arg(file, errnoText(errno));
+            return Result::Failed;
+        }
+        struct stat opened = {};
+        if (::fstat(fd, &opened) != 0)
+            opened = st;
+        held = find(opened);
+        if (held != g_held.end()) {
+            // Replaced at its path between the two looks by a file this
+            // server knows: the new descriptor is kept all the same.
+            g_spare.push_back(fd);
+        } else {
+            g_held.push_back({quint64(opened.st_dev), quint64(opened.st_ino), fd, false});
+            held = std::prev(g_held.end());
+        }
+    }
+    if (held->locked)
+        return Result::Held;
+    int error = 0;
+    if (lockPeriodFile(held->fd, &error)) {
+        held->locked = true;
+        return Result::Held;
+    }
+    if (error != EAGAIN && error != EACCES) {
+        *detail = QStringLiteral("The period file %1 cannot be locked (%2): one server to a period file is "
+                                 "ensured by that lock; move the file to a local Linux file system")
+                      .arg(file, errnoText(error));
+        return Result::Failed;
+    }
+    const QStringList openers = openersOf(held->device, held->inode);
+    *detail = QStringLiteral("Another ostravel serves the period file %1 (it holds the lock of the file "
+                             "itself%2). Two servers on the same books would damage them: stop it before "
+                             "starting another, or give this home a period file of its own (a copy, not a "
+                             "link to another home's)")
+                  .arg(file, openers.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("; open in %1").arg(openers.join(QStringLiteral(", "))));
+    return Result::HeldElsewhere;
+}
 
 HomeLock::~HomeLock()
 {

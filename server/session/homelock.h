@@ -65,4 +65,30 @@ private:
     int m_fd = -1;              // the lock file, written
 };
 
+// One server to a period file by any path, hard links included: the server
+// holds a write lock on the file itself (an open file description lock, on
+// the inode every path of the file shares) from the start, or from the
+// first login on a period file made later, to its end. The lock lies far
+// past any byte SQLite locks, so it hinders none of the file's own
+// connections (the telephone program's included). A descriptor it is held
+// by is closed only once no path leads to its file any more (a period
+// replaced by a restore) and no other descriptor of the process has it
+// open: closing a descriptor of a file would let go of the locks SQLite
+// holds on it in this process.
+class PeriodFileLock
+{
+public:
+    enum class Result
+    {
+        Held,          // this server holds the file's lock (now or before)
+        Missing,       // no file at the path: nothing to lock
+        HeldElsewhere, // another process holds it: another server serves the file
+        Failed,        // the file cannot be opened or locked (*detail says why)
+    };
+    // Takes (or finds taken) the lock of the file `file` leads to. On
+    // HeldElsewhere and Failed *detail says, in English, which file, which
+    // process and by which path it holds it, or why it cannot be locked.
+    static Result hold(const QString &file, QString *detail);
+};
+
 } // namespace korvalis

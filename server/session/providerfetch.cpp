@@ -580,6 +580,8 @@ void streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &quer
     const StoredQueryWatch watch(s, query);
     SqlStatement statement = preparedQuery(s, query, params, watch);
     PacketRowWriter rows(statement, query.sql, query.options);
+    // The frame being built counts as the report's memory while it grows.
+    rows.setHolds([&](qint64 bytes) { watch.holdsReply(s, bytes); });
     CalculatedColumns calc(s, def, rows.columns());
     const qint64 share = std::max<qint64>(1, std::min(kRowBytesPerFrame, out.frameLimit() / 4));
     const qint64 typeWindow = std::max(share, std::min(kTypeWindowBytes, out.frameLimit() / 2));
@@ -600,6 +602,9 @@ void streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &quer
         }
         if (!done)
             rows.settleTypes();
+        // While it is sent the frame is held twice: built, and copied into
+        // the connection's buffer.
+        watch.holdsReply(s, 2 * frame.tail().written());
         out.sendFrame(frame.finish(packetHead(id, &rows.columns(), !done, rowCount)));
     }
     watch.holdsReply(s, 0);
@@ -607,7 +612,7 @@ void streamedPacket(TKorvalis &s, const ProviderDef &def, const FetchQuery &quer
         wire::FrameBuilder frame;
         if (!rows.writeRows(frame.tail(), calc.extension(), &rowCount, &error, share, &done))
             watch.refuseFailure(s, error);
-        watch.holdsReply(s, frame.tail().written());
+        watch.holdsReply(s, 2 * frame.tail().written());
         out.sendFrame(frame.finish(packetHead(id, nullptr, !done, rowCount)));
         watch.holdsReply(s, 0);
     }

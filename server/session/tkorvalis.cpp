@@ -12,6 +12,7 @@
 #include "server/db/sqlrun.h"
 #include "server/posting/opendocuments.h"
 #include "server/posting/tempinvoices.h"
+#include "server/session/homelock.h"
 #include "server/session/periodcompactor.h"
 #include "server/session/presence.h"
 #include "server/session/serverstate.h"
@@ -247,6 +248,24 @@ bool TKorvalis::connectDb()
     if (LeftoverWal::damaged(path)) {
         m_connectError = serverMessageText(ServerMessage::PeriodDamaged, {QFileInfo(path).fileName()});
         return false;
+    }
+    // One server to a period file by any path: a file another server holds
+    // (the same file through a hard link of another home) is not served.
+    if (source == DataSources::Main) {
+        QString held;
+        switch (PeriodFileLock::hold(path, &held)) {
+        case PeriodFileLock::Result::HeldElsewhere:
+            AddException(held);
+            m_connectError =
+                serverMessageText(ServerMessage::PeriodServedElsewhere, {QFileInfo(path).fileName()});
+            return false;
+        case PeriodFileLock::Result::Failed:
+            AddException(held);
+            break;
+        case PeriodFileLock::Result::Held:
+        case PeriodFileLock::Result::Missing:
+            break;
+        }
     }
     // Counted before it is opened: a compaction of the file stops first. A
     // file being restored is not opened until the restore is over.

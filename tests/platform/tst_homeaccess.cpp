@@ -9,6 +9,7 @@
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
 #include "platform/core/homeaccess.h"
+#include "platform/core/serverkey.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,6 +176,69 @@ private slots:
         // Nothing was read or written through the link.
         QCOMPARE(contents(inside), QByteArray("elsewhere"));
         QVERIFY(QFileInfo(home(link)).isSymLink());
+    }
+
+    // The home, or a file or folder of a program's own in it, that another
+    // account owns (it made the home under a shared folder, or planted the
+    // file while the home was open): the start is refused naming it and the
+    // command that gives it to the program's account, before anything of
+    // the home is changed; a key of another account is never read.
+    void otherAccountsOwnFilesRefused_data()
+    {
+        QTest::addColumn<QString>("entry");   // in the home ("" the home itself), given to another account
+        QTest::addColumn<QString>("program"); // "server", "telephone" (its own folders), "client" (help/)
+        QTest::newRow("the home") << ""
+                                  << "server";
+        QTest::newRow("server key") << "server.key"
+                                    << "server";
+        QTest::newRow("settings") << "registry.ini"
+                                  << "server";
+        QTest::newRow("books") << "DB"
+                               << "server";
+        QTest::newRow("backups") << "BK"
+                                 << "telephone";
+        QTest::newRow("recordings") << "Messages"
+                                    << "telephone";
+        QTest::newRow("help pages of the telephone program") << "help"
+                                                             << "telephone";
+        QTest::newRow("help pages of the client") << "help"
+                                                  << "client";
+    }
+
+    void otherAccountsOwnFilesRefused()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, program);
+        if (::geteuid() != 0)
+            QSKIP("a file of another account is made only when the test runs as root");
+        const QString path = entry.isEmpty() ? m_home->path() : home(entry);
+        if (!QFileInfo::exists(path)) {
+            if (entry == QLatin1String("registry.ini"))
+                QVERIFY(write(path, "[Korvalis]\n", 0644));
+            else
+                QVERIFY(QDir().mkpath(path));
+        }
+        QVERIFY(::chown(QFile::encodeName(path).constData(), kOtherAccount, kOtherAccount) == 0);
+        const QStringList ownFolders{QStringLiteral("Messages"), QStringLiteral("Sound"),
+                                     QStringLiteral("help")};
+        const QString failure =
+            program == QLatin1String("client")
+                ? ownFolderRefusal(entry)
+                : tightenHomeAccess(program == QLatin1String("telephone") ? ownFolders : QStringList())
+                      .failure;
+        const bool folder = QFileInfo(path).isDir();
+        QVERIFY2(failure.contains(path + (entry.isEmpty() ? QStringLiteral(" belongs") : QString())) &&
+                     failure.contains(QStringLiteral("(user id %1)").arg(kOtherAccount)) &&
+                     failure.contains(QStringLiteral("chown %1root '%2'")
+                                          .arg(folder ? QStringLiteral("-R ") : QString(), path)),
+                 qPrintable(failure));
+        // Nothing was changed before the refusal.
+        QCOMPARE(modeOf(home(QStringLiteral("server.key"))), mode_t(0644));
+        if (entry == QLatin1String("server.key")) {
+            QString why;
+            QVERIFY(loadServerKey(path, &why).isEmpty());
+            QVERIFY2(why.contains(QStringLiteral("another account")), qPrintable(why));
+        }
     }
 
     // A program's error log is never opened through a link at its place:

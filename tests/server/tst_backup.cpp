@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
@@ -367,6 +368,94 @@ private slots:
             QVERIFY(::stat(QFile::encodeName(made).constData(), &st) == 0);
             QCOMPARE(st.st_mode & 0777, mode_t(0700));
         }
+    }
+
+    // A backup folder another account could rename entries in: its own, one
+    // open to every account without the sticky bit, or one below such a
+    // folder. That account could put a link to a folder of its own in place
+    // of the copy's folder between two steps and receive the books: the
+    // backup is refused naming the folder, and nothing is written there.
+    void backupFolderOthersCanRenameInRefused_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("open to every account") << "open";
+        QTest::newRow("another account's") << "other";
+        QTest::newRow("below a folder open to every account") << "below";
+        QTest::newRow("to be made below a folder open to every account") << "new";
+    }
+
+    void backupFolderOthersCanRenameInRefused()
+    {
+        QFETCH(QString, shape);
+        if (shape == QLatin1String("other") && ::geteuid() != 0)
+            QSKIP("a folder of another account is made only when the test runs as root");
+        const QString shared = folder(QStringLiteral("مشترك"));
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(),
+                        shape == QLatin1String("other") ? 0755 : 0777) == 0);
+        if (shape == QLatin1String("other"))
+            QVERIFY(::chown(QFile::encodeName(shared).constData(), 65534, 65534) == 0);
+        QString target = shared;
+        if (shape != QLatin1String("open") && shape != QLatin1String("other")) {
+            target = shared + QStringLiteral("/بك");
+            if (shape == QLatin1String("below"))
+                QVERIFY(QDir().mkpath(target));
+        }
+        auto c = m_f.login(1);
+        QCOMPARE(post(*c, 5).toInt(), 1);
+        QCOMPARE(serverMessage([&] { call(*c, QStringLiteral("BackUpAcc"), {target}); }),
+                 serverMessageText(ServerMessage::BackupFolderUnsafe, {QFileInfo(target).fileName()}));
+        QStringList written;
+        QDirIterator it(shared, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            written << it.next();
+        QCOMPARE(written, shape == QLatin1String("below") ? QStringList{target} : QStringList());
+        // The same folder given the sticky bit takes the backup.
+        if (shape == QLatin1String("open")) {
+            QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+            QString error;
+            QVERIFY2(isPeriodDatabase(call(*c, QStringLiteral("BackUpAcc"), {target}).toString(), &error),
+                     qPrintable(error));
+        }
+    }
+
+    // A copy in the making is noted in the home until it is done, so that a
+    // start after a kill removes its folder wherever it was (the folder of
+    // the backup a restore reads, a stick); nothing is noted once it is done.
+    void copyInTheMakingNoted()
+    {
+        const QString note = Home::file(QStringLiteral("ostravel.copies"));
+        QStringList noted;
+        std::mutex mutex;
+        const auto look = [&](const QString &file) {
+            if (file.contains(u".tmp-")) {
+                const std::lock_guard lock(mutex);
+                QFile f(note);
+                if (f.open(QIODevice::ReadOnly))
+                    noted << QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                noted.removeDuplicates();
+            }
+            return 0;
+        };
+        auto c = m_f.login(1);
+        QCOMPARE(post(*c, 5).toInt(), 1);
+        const QString backup =
+            call(*c, QStringLiteral("BackUpAcc"), {folder(QStringLiteral("Bk"))}).toString();
+        {
+            WriteFault watch(look);
+            call(*c, QStringLiteral("RestoreAcc"), {backup, QString(), QString(), false, false});
+        }
+        const std::lock_guard lock(mutex);
+        QVERIFY2(std::any_of(noted.cbegin(), noted.cend(),
+                             [&](const QString &path) {
+                                 return path.startsWith(folder(QStringLiteral("Bk/AccRestored"))) &&
+                                        path.contains(u".db.tmp-");
+                             }),
+                 qPrintable(noted.join(u' ')));
+        QVERIFY(!QFileInfo::exists(note));
+        for (const QString &path : std::as_const(noted))
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
     }
 
     // Backup mode opens the copy the backup data source names only inside

@@ -5,8 +5,11 @@
 // of a home works on its own books, its year end included; a data source
 // outside the home is said at start. A second server on a served home, or
 // a server on a home that lost its period file, does not start and says
-// why. A home open to other accounts is closed at start; SIGTERM stops a
-// server whose report never ends.
+// why, so does a second home whose period file is a hard link of a served
+// one, and a home whose key or books another account owns. A start after a
+// kill checks the period files whole. A restore onto a full or read-only
+// disk says so. A home open to other accounts is closed at start; SIGTERM
+// stops a server whose report never ends.
 
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
@@ -29,13 +32,19 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvalis;
 using korvalis::test::serverMessage;
@@ -113,6 +122,12 @@ class TstServerStart : public QObject
         WireClient c;
         if (loginAdministrator(c, port) != 1)
             return 0;
+        return postOn(c);
+    }
+
+    // The same on a connection logged in already.
+    static int postOn(WireClient &c)
+    {
         QVariantList none;
         c.call(QStringLiteral("InitNewSanad"), none);
         QVariantList row1{1, -1, QStringLiteral("500"), 1001, 0, QStringLiteral("a")};
@@ -270,8 +285,25 @@ private slots:
         };
         for (const QString &f : leftovers + alike)
             touch(f);
+        // The copy folder a killed restore left beside the backup it read,
+        // outside the home, noted in the home while it was written; a noted
+        // path that is no copy folder's is left alone.
+        QTemporaryDir stick;
+        const QString copyFolder =
+            stick.filePath(QStringLiteral("AccRestored14050315_10_15_0.db.tmp-") + kHex);
+        const QString notCopy = stick.filePath(QStringLiteral("mine"));
+        QVERIFY(QDir().mkpath(copyFolder) && QDir().mkpath(notCopy));
+        touch(copyFolder + QStringLiteral("/AccRestored14050315_10_15_0.db"));
+        {
+            QFile note(home.filePath(QStringLiteral("ostravel.copies")));
+            QVERIFY(note.open(QIODevice::WriteOnly));
+            note.write(QFile::encodeName(copyFolder) + '\n' + QFile::encodeName(notCopy) + '\n');
+        }
         testing::OstravelProcess server;
         QVERIFY(startServer(server, home.path()) != 0);
+        QVERIFY(!QFileInfo::exists(copyFolder));
+        QVERIFY(QFileInfo(notCopy).isDir());
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("ostravel.copies"))));
         for (const QString &f : leftovers)
             QVERIFY2(!QFile::exists(f), qPrintable(f));
         for (const QString &f : alike)
@@ -508,6 +540,95 @@ private slots:
                  qPrintable(errors));
     }
 
+    // Two homes whose period files are hard links of one file: the second
+    // server does not start, naming the process that serves the file and
+    // the path it reaches it by; a running server whose data source is made
+    // to name such a link refuses the login with the reason. The first
+    // server's books stay whole and its own.
+    void hardLinkedPeriodFileServedOnce()
+    {
+        QTemporaryDir home, second, third;
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        const QString file = home.filePath(QStringLiteral("DB/KORVALIS1.db"));
+        testing::OstravelProcess first;
+        const quint16 port = startServer(first, home.path());
+        QVERIFY(port != 0);
+        QVERIFY(postVoucher(port) > 0);
+        const int vouchers = periodValue(file, QStringLiteral("SELECT COUNT(*) FROM Account")).toInt();
+
+        QVERIFY(QDir(second.path()).mkpath(QStringLiteral("DB")));
+        const QString link = second.filePath(QStringLiteral("DB/KORVALIS1.db"));
+        QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(link).constData()), 0);
+        QString errors;
+        QVERIFY2(refusedStart(second.path(), &errors), qPrintable(errors));
+        QVERIFY2(
+            errors.contains(QStringLiteral("Another ostravel serves the period file %1 (it holds the lock "
+                                           "of the file itself; open in process %2 (as %3)")
+                                .arg(link)
+                                .arg(first.process().processId())
+                                .arg(QFileInfo(file).canonicalFilePath())),
+            qPrintable(errors));
+
+        // A server already serving a home of its own, its data source then
+        // made to name a hard link of the first server's file.
+        QVERIFY(Home::setPath(third.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        testing::OstravelProcess other;
+        const quint16 otherPort = startServer(other, third.path());
+        QVERIFY(otherPort != 0);
+        const QString linked = third.filePath(QStringLiteral("DB/LINKED.db"));
+        QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(linked).constData()), 0);
+        QVERIFY(DataSources().setDbq(DataSources::Main, linked));
+        WireClient c;
+        const QString told = serverMessage([&] { loginAdministrator(c, otherPort); });
+        QCOMPARE(told,
+                 serverMessageText(ServerMessage::PeriodServedElsewhere, {QStringLiteral("LINKED.db")}));
+
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(postVoucher(port) > 0);
+        first.stop();
+        QCOMPARE(periodValue(file, QStringLiteral("PRAGMA integrity_check")).toString(),
+                 QStringLiteral("ok"));
+        QCOMPARE(periodValue(file, QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), vouchers + 1);
+    }
+
+    // A home whose key or books another account owns: the server does not
+    // start, naming the file and the command that gives it back; nothing of
+    // the home is used (the key is not read, no operator can log in).
+    void otherAccountsFilesRefuseStart_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("server key") << "server.key";
+        QTest::newRow("books") << "DB";
+    }
+
+    void otherAccountsFilesRefuseStart()
+    {
+        QFETCH(QString, entry);
+        if (::geteuid() != 0)
+            QSKIP("a file of another account is made only when the test runs as root");
+        QTemporaryDir home;
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        {
+            testing::OstravelProcess server;
+            QVERIFY(startServer(server, home.path()) != 0);
+            server.stop();
+        }
+        const QString path = home.filePath(entry);
+        QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        QString errors;
+        QVERIFY2(refusedStart(home.path(), &errors), qPrintable(errors));
+        QVERIFY2(
+            errors.contains(
+                QStringLiteral("%1 belongs to another account of this machine (user id 65534)").arg(path)) &&
+                errors.contains(
+                    QStringLiteral("chown %1root '%2'")
+                        .arg(entry == QLatin1String("DB") ? QStringLiteral("-R ") : QString(), path)),
+            qPrintable(errors));
+    }
+
     // A period file put back by hand from an older copy after a crash, the
     // WAL of the newer books still beside it: the server does not apply that
     // WAL (it keeps it aside and says so in its log) and serves the file as
@@ -655,6 +776,168 @@ private slots:
         QVERIFY2(logged.contains(QStringLiteral("does not belong to it")) && logged.contains(aside.first()) &&
                      logged.contains(caught),
                  qPrintable(logged));
+    }
+
+    // After a kill, an older copy of the period file put back beside the
+    // WAL the killed server left, then looked at with the sqlite3 shell
+    // before the start: the shell applies that WAL and removes it, and the
+    // file is damaged. The start after a stop that was not clean checks the
+    // file whole though no WAL is beside it: a login is told it is damaged,
+    // and nothing is posted into it. A clean stop leaves no such check.
+    void damagedFileWithoutItsWalAfterAKill()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+            QSKIP("the sqlite3 shell is not installed");
+        QTemporaryDir home;
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        const QString file = home.filePath(QStringLiteral("DB/KORVALIS1.db"));
+        const auto shell = [&](const QString &sql) {
+            QProcess p;
+            p.start(QStringLiteral("sqlite3"), {file, sql});
+            return p.waitForFinished(30000) && p.exitCode() == 0;
+        };
+        {
+            testing::OstravelProcess server;
+            const quint16 port = startServer(server, home.path());
+            QVERIFY(port != 0);
+            QVERIFY(postVoucher(port) > 0);
+            server.stop();
+        }
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("ostravel.running"))));
+        QVERIFY(shell(
+            QStringLiteral("CREATE TABLE Bulk (K INTEGER, Text TEXT); CREATE INDEX Bulk_K ON Bulk (K); "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                           "INSERT INTO Bulk SELECT i % 7, hex(randomblob(1000)) FROM n;")));
+        const QString older = file + QStringLiteral(".older");
+        QVERIFY(QFile::copy(file, older));
+        {
+            testing::OstravelProcess server;
+            const quint16 port = startServer(server, home.path());
+            QVERIFY(port != 0);
+            QVERIFY(postVoucher(port) > 0);
+            // Rows of the newer books the killed server leaves in its WAL
+            // (written by a connection as the server's are, no checkpoint).
+            sqlite3 *db = nullptr;
+            QCOMPARE(
+                sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                SQLITE_OK);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            // The server may still be writing (its WAL's sync, a checkpoint).
+            sqlite3_busy_timeout(db, 20000);
+            QCOMPARE(sqlite3_exec(db,
+                                  "INSERT INTO Bulk VALUES (3, 'after the copy'); "
+                                  "PRAGMA wal_checkpoint(TRUNCATE); UPDATE Bulk SET K = 3 WHERE rowid = 1;",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            server.process().kill();
+            QVERIFY(server.process().waitForFinished(10000));
+            sqlite3_close_v2(db);
+        }
+        QVERIFY(QFileInfo::exists(home.filePath(QStringLiteral("ostravel.running"))));
+        QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(older, file));
+        // The administrator looks before starting the server again.
+        QVERIFY(shell(QStringLiteral("SELECT count(*) FROM Account;")));
+        QVERIFY(!QFileInfo::exists(file + QStringLiteral("-wal")));
+        QVERIFY(testing::column(file, "PRAGMA integrity_check") != QStringList{QStringLiteral("ok")});
+        const QByteArray damagedBytes = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+
+        testing::OstravelProcess server;
+        const quint16 port = startServer(server, home.path());
+        QVERIFY(port != 0);
+        WireClient c;
+        QString error;
+        QVERIFY(c.connectToServer(QStringLiteral("127.0.0.1"), port, loadServerKey(serverKeyPath(), &error),
+                                  &error));
+        QVariantList login{QStringLiteral("ADMIN"), kPassword};
+        QCOMPARE(serverMessage([&] { c.call(QStringLiteral("Login"), login); }),
+                 serverMessageText(ServerMessage::PeriodDamaged, {QStringLiteral("KORVALIS1.db")}));
+        server.stop();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll() == damagedBytes);
+        QFile log(home.filePath(QStringLiteral("ostravelErr.Txt")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll()).contains(u"after a stop that was not clean"));
+    }
+
+    // A restore whose incoming copy meets a full or a read-only disk under
+    // DB/: told as the server's disk, naming the folder, never as a backup
+    // that cannot be opened nor as another program holding the period. The
+    // period stays as it was and is served.
+    void restoreOntoAFullOrReadOnlyDisk_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("full") << false;
+        QTest::newRow("read-only") << true;
+    }
+
+    void restoreOntoAFullOrReadOnlyDisk()
+    {
+        QFETCH(bool, readOnly);
+        QTemporaryDir home;
+        QVERIFY(Home::setPath(home.path()));
+        QVERIFY(Registry().writeString(ServerKeys::Server, ServerKeys::FirstAdminPassword, kPassword));
+        const QString books = home.filePath(QStringLiteral("DB"));
+        std::optional<testing::SmallDisk> disk;
+        if (!readOnly) {
+            disk.emplace(books, 16 * 1024 * 1024);
+            if (!disk->mounted())
+                QSKIP(testing::SmallDisk::skipReason());
+        }
+        testing::OstravelProcess server;
+        const quint16 port = startServer(server, home.path());
+        QVERIFY(port != 0);
+        QVERIFY(postVoucher(port) > 0);
+        WireClient c;
+        QCOMPARE(loginAdministrator(c, port), 1);
+        QVariantList folder{home.filePath(QStringLiteral("BK"))};
+        const QString backup = c.call(QStringLiteral("BackUpAcc"), folder).toString();
+        QVERIFY(QFileInfo(backup).isFile());
+        const QString file = books + QStringLiteral("/KORVALIS1.db");
+        // The folder read-only through a mount of its own over it: the
+        // server's open files stay writable, anything new there is refused.
+        bool bound = false;
+        const auto unbind = qScopeGuard([&] {
+            if (bound)
+                ::umount2(QFile::encodeName(books).constData(), MNT_DETACH);
+        });
+        if (readOnly) {
+            const QByteArray native = QFile::encodeName(books);
+            bound = ::mount(native.constData(), native.constData(), nullptr, MS_BIND, nullptr) == 0;
+            if (!bound)
+                QSKIP(testing::SmallDisk::skipReason());
+            QVERIFY(::mount(nullptr, native.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                            nullptr) == 0);
+        } else {
+            QVERIFY(disk->fill());
+        }
+        QVariantList restore{backup, QString(), QString(), false, false};
+        const QString told = serverMessage([&] { c.call(QStringLiteral("RestoreAcc"), restore); });
+        QCOMPARE(told, serverMessageText(readOnly ? ServerMessage::RestoreDiskReadOnly
+                                                  : ServerMessage::RestoreDiskFull,
+                                         {QFileInfo(backup).fileName(), QStringLiteral("DB")}));
+        if (readOnly) {
+            QVERIFY(::umount2(QFile::encodeName(books).constData(), MNT_DETACH) == 0);
+            bound = false;
+        } else {
+            QVERIFY(disk->makeRoom());
+        }
+        // Served as it was; the restore goes through once the disk takes it.
+        QVERIFY(postOn(c) > 0);
+        QVariantList retry{backup, QString(), QString(), false, false};
+        QVERIFY(!c.call(QStringLiteral("RestoreAcc"), retry).toString().isEmpty());
+        QVERIFY(QFileInfo(file).isFile());
+        // The replaced file is let go of (its room given back), its lock too.
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(server.process().processId());
+        for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            QVERIFY2(!QFile::symLinkTarget(fds + QLatin1Char('/') + fd).endsWith(u"(deleted)"),
+                     qPrintable(fd));
     }
 
     // A home whose period file was deleted while the server was stopped: the

@@ -89,6 +89,17 @@ QString wideReport()
     return QStringLiteral("SELECT length(c0) + length(c1799) AS L FROM (SELECT %1)").arg(columns.join(u", "));
 }
 
+// Many columns of long texts answered as they are, over two rows: each row
+// takes a good part of the bound while SQLite holds it, while its frame is
+// written, and while the frame is sent.
+QString wideRowsReport()
+{
+    QStringList columns;
+    for (int i = 0; i < 900; ++i)
+        columns << QStringLiteral("printf('%.*c', 60000, '%1') AS c%2").arg(QChar(u'a' + i % 26)).arg(i);
+    return QStringLiteral("SELECT %1 FROM (SELECT 1 UNION ALL SELECT 2)").arg(columns.join(u", "));
+}
+
 // A grouping of 150,000 rows of a kilobyte: about 150 MB of temporary files
 // while it sorts, and one short row.
 QString sortingReport()
@@ -305,6 +316,7 @@ private slots:
             {506, sortedEndlessReport()},
             {507, wideReport()},
             {508, sortingReport()},
+            {509, wideRowsReport()},
         };
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("define"));
@@ -375,9 +387,18 @@ private slots:
     // now (never as a query of bad form, nor as one reading passwords,
     // also when the bound stops its preparation), and the server's memory
     // grows by less than the bound of all stored reports together (and a
-    // little for the rest: the sessions, their connections).
+    // little for the rest: the sessions, their connections). So also when
+    // the wide rows are the answer: the reply being built and sent counts.
+    void manyWideReportsStayWithinTheBound_data()
+    {
+        QTest::addColumn<int>("report");
+        QTest::newRow("short answers") << 507;
+        QTest::newRow("wide rows answered") << 509;
+    }
+
     void manyWideReportsStayWithinTheBound()
     {
+        QFETCH(int, report);
         setReportSeconds(120);
         testing::OstravelProcess server;
         QString error;
@@ -391,7 +412,7 @@ private slots:
         QVERIFY(beforeKiB > 0);
 
         int posted = 0, refused = 0;
-        const auto outcomes = runWhilePosting(port, 507, 20, admin, &posted, &refused);
+        const auto outcomes = runWhilePosting(port, report, 20, admin, &posted, &refused);
         QCOMPARE(refused, 0);
         QCOMPARE(server.process().state(), QProcess::Running);
         QCOMPARE(outcomes.size(), 20);
@@ -402,6 +423,7 @@ private slots:
         QVERIFY(std::any_of(outcomes.cbegin(), outcomes.cend(),
                             [](const auto &o) { return o.first == int(ServerMessage::ReportsBusy); }));
         const qint64 grownKiB = statusKiB(pid, "VmHWM:") - beforeKiB;
+        qInfo("The server's peak grew by %lld MiB over %lld MiB", grownKiB >> 10, beforeKiB >> 10);
         constexpr qint64 kBoundKiB = (StatementWatch::kHeapBytesTogether >> 10) + 256 * 1024;
         QVERIFY2(grownKiB < kBoundKiB, qPrintable(QStringLiteral("grown by %1 MiB").arg(grownKiB >> 10)));
         // The server serves on.
