@@ -20,7 +20,8 @@
 //     thread's), the measure a busy machine disturbs least; and the server's
 //     processor time per posting with 8 clients against that with 1;
 //   - the round trip of the sale's confirm (NewSelFactor, its rows already
-//     sent) against the bare transaction's time;
+//     sent) against the bare transaction's time; with 8 clients, against the
+//     time of a bare transaction while 8 bare connections write at once;
 // then GetMandeh through the server on a typical account of the book and on
 // its quietest against the bare statement on the copy.
 //
@@ -55,7 +56,10 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <latch>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -131,6 +135,34 @@ struct Measure
     double goalEight;
     bool confirms; // a posting whose last call is timed into g_confirmNs
 };
+
+// The seconds each of `total` bare sales took, summed, with `clients`
+// connections (each on a thread of its own) writing at once: the bare
+// transaction's time when as many write together as confirm together.
+double bareSalesAtOnce(const QString &path, int clients, int total)
+{
+    std::vector<double> seconds(size_t(clients), 0.0);
+    std::latch ready(clients + 1);
+    std::latch go(1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&, i] {
+            // A connection belongs to the thread that opened it.
+            bench::sales::BareSales side(path, false);
+            ready.count_down();
+            go.wait();
+            seconds[size_t(i)] = side.seconds(total / clients, false);
+        });
+    }
+    ready.arrive_and_wait();
+    go.count_down();
+    for (std::thread &t : threads)
+        t.join();
+    double sum = 0;
+    for (double s : seconds)
+        sum += s;
+    return sum;
+}
 
 // The book's accounts by their rows: {moien, tafzili, rows} of the typical
 // (the median) and of the quietest detail account of the generated chart.
@@ -255,7 +287,10 @@ int main(int argc, char *argv[])
                 const double before = threadSeconds();
                 const double s = m.bare(args.size);
                 cpu.b.push_back(threadSeconds() - before);
-                confirm.b.push_back(s);
+                // The confirms of 8 clients wait for each other as 8 bare
+                // connections writing at once do.
+                confirm.b.push_back(m.confirms && clients > 1 ? bareSalesAtOnce(bareDb, clients, args.size)
+                                                              : s);
                 return s;
             };
             const bench::Comparison c = bench::alternateTimed(rounds, serverSide, bareSide);
@@ -271,7 +306,7 @@ int main(int argc, char *argv[])
             bench::printComparison(cpuLabel.constData(), cpu, args.size, kCpuGoal);
             if (m.confirms)
                 bench::printComparison(clients == 1 ? "  confirm's round trip, 1 client / bare"
-                                                    : "  confirm's round trip, 8 clients / bare",
+                                                    : "  confirm's round trip, 8 clients / 8 bare",
                                        confirm, args.size, kConfirmGoal);
             cpuPerClients[clients == 1 ? 0 : 1] = cpu.a;
         }
