@@ -13,9 +13,17 @@
 // same disk, with the server's durability (WAL, BEGIN IMMEDIATE,
 // synchronous=FULL). Server and bare rounds alternate (which goes first
 // alternates too); each ratio is printed as its median and minimum over the
-// rounds with its goal, and the machine's load. Besides, the processor time
-// the server program spent per sale and per voucher (from /proc), the
-// measure a busy machine disturbs least.
+// rounds with its goal, and the machine's load. Beside the times, in the same
+// rounds:
+//   - the processor time the server program spent per sale and per voucher
+//     (from /proc) against the processor time of the bare transaction (its
+//     thread's), the measure a busy machine disturbs least; and the server's
+//     processor time per posting with 8 clients against that with 1;
+//   - the round trip of the sale's confirm (NewSelFactor, its rows already
+//     sent) against the bare transaction's time; with 8 clients, against the
+//     time of a bare transaction while 8 bare connections write at once;
+// then GetMandeh through the server on a typical account of the book and on
+// its quietest against the bare statement on the copy.
 //
 //     bench_posting [postings per run, default 200] [rounds, default 7] [folder, default the temporary
 //     folder] [voucher rows of the book, default 1000000]
@@ -26,7 +34,8 @@
 // (the control FIFO of `perf record --control fifo:FILE -D -1`) into which
 // "enable" is written as a timed run's clock starts and "disable" as it
 // stops, so a profile holds the postings and not the logins. BENCH_ONLY, when
-// set, times only the postings whose name holds it ("sale", "voucher"), and
+// set, times only the postings whose name holds it ("sale", "voucher") or the
+// balances ("balance"), and
 // BENCH_CLIENTS only the runs with that many clients (1 or 8).
 
 #include "bench/book.h"
@@ -38,13 +47,19 @@
 #include "platform/core/datasources.h"
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
+#include "server/db/statementcache.h"
 #include "tests/support/ostravelprocess.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <latch>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -97,6 +112,18 @@ double processorSeconds(qint64 pid)
     return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
+// Processor seconds the calling thread has used.
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The sum of the confirm's round trips of the sales posted since it was
+// last read, in nanoseconds (every client adds its own).
+std::atomic<qint64> g_confirmNs{0};
+
 // One kind of posting: the server side (clients over the wire) against the
 // bare side, with 1 client and with 8.
 struct Measure
@@ -106,7 +133,66 @@ struct Measure
     std::function<double(int)> bare; // seconds for n bare postings
     double goalOne;
     double goalEight;
+    bool confirms; // a posting whose last call is timed into g_confirmNs
 };
+
+// The seconds each of `total` bare sales took, summed, with `clients`
+// connections (each on a thread of its own) writing at once: the bare
+// transaction's time when as many write together as confirm together.
+double bareSalesAtOnce(const QString &path, int clients, int total)
+{
+    std::vector<double> seconds(size_t(clients), 0.0);
+    std::latch ready(clients + 1);
+    std::latch go(1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&, i] {
+            // A connection belongs to the thread that opened it.
+            bench::sales::BareSales side(path, false);
+            ready.count_down();
+            go.wait();
+            seconds[size_t(i)] = side.seconds(total / clients, false);
+        });
+    }
+    ready.arrive_and_wait();
+    go.count_down();
+    for (std::thread &t : threads)
+        t.join();
+    double sum = 0;
+    for (double s : seconds)
+        sum += s;
+    return sum;
+}
+
+// The book's accounts by their rows: {moien, tafzili, rows} of the typical
+// (the median) and of the quietest detail account of the generated chart.
+struct BookAccount
+{
+    int moien = 0;
+    int tafzili = 0;
+    int rows = 0;
+};
+
+std::pair<BookAccount, BookAccount> typicalAndQuietest(PeriodDb &db)
+{
+    std::vector<BookAccount> accounts;
+    CachedStatement q(db, R"(SELECT "MoienNo", "TafziliNo", COUNT(*) FROM "AccDetail" )"
+                          R"(WHERE "MoienNo" BETWEEN 9101 AND 9799 GROUP BY 1, 2 ORDER BY 3, 1, 2)");
+    while (q.next())
+        accounts.push_back({int(q.int64(0)), int(q.int64(1)), int(q.int64(2))});
+    if (accounts.empty())
+        bench::die(QStringLiteral("the book has no accounts"));
+    return {accounts[accounts.size() / 2], accounts.front()};
+}
+
+qint64 bareBalance(PeriodDb &db, const BookAccount &a)
+{
+    CachedStatement q(db, R"(SELECT COALESCE(SUM("Cost"), 0) FROM "AccDetail" )"
+                          R"(WHERE "MoienNo" = ?1 AND "TafziliNo" = ?2)");
+    q.bind(1, a.moien);
+    q.bind(2, a.tafzili);
+    return q.next() ? q.int64(0) : 0;
+}
 
 } // namespace
 
@@ -141,11 +227,20 @@ int main(int argc, char *argv[])
     bench::sales::BareSales bareSales(bareDb, false);
     bench::vouchers::BareVouchers bareVouchers(bareDb);
     const Measure measures[] = {
-        {"cash sale of 10 rows, 12 calls", [](WireClient &c, int k) { bench::sales::postSale(c, k); },
-         [&](int n) { return bareSales.seconds(n, false); }, 3.0, 4.5},
+        {"cash sale of 10 rows, 12 calls",
+         [](WireClient &c, int k) {
+             double confirm = 0;
+             bench::sales::postSale(c, k, true, &confirm);
+             g_confirmNs += qint64(confirm * 1e9);
+         },
+         [&](int n) { return bareSales.seconds(n, false); }, 3.0, 4.5, true},
         {"voucher of 4 rows", [](WireClient &c, int k) { bench::vouchers::postVoucher(c, k); },
-         [&](int n) { return bareVouchers.seconds(n); }, 2.0, 1.5},
+         [&](int n) { return bareVouchers.seconds(n); }, 2.0, 1.5, false},
     };
+    constexpr double kCpuGoal = 2.0;      // server / bare processor time per posting
+    constexpr double kEightGoal = 1.25;   // a sale's processor time, 8 clients / 1
+    constexpr double kConfirmGoal = 1.5;  // the confirm's round trip / the bare transaction
+    constexpr double kBalanceGoal = 1.25; // GetMandeh / the bare statement
 
     std::printf("The whole posting path through the server program against one bare transaction\n"
                 "(%d postings a run, %d rounds, a book of %d voucher rows made in %.1f s, files in %s)\n",
@@ -159,6 +254,7 @@ int main(int argc, char *argv[])
             continue;
         std::printf("  %s\n", m.name);
         std::printf("  %-40s %13s %13s\n", "per posting (median of rounds)", "server", "bare SQLite");
+        std::vector<double> cpuPerClients[2]; // the server's, 1 client and 8
         for (const int clients : {1, kClients}) {
             if (!onlyClients.isEmpty() && onlyClients.toInt() != clients)
                 continue;
@@ -166,34 +262,107 @@ int main(int argc, char *argv[])
             serverSeconds(server.port(), key, clients, next, 4 * clients, m.post);
             next += 4 * clients;
             m.bare(4 * clients);
-            std::vector<double> cpu;
+            bench::Comparison cpu;     // processor seconds, server and bare, whole rounds
+            bench::Comparison confirm; // the confirm's round trips, and the bare transactions
             const auto serverSide = [&] {
                 // Counted while the clock runs: a login's password check
                 // is not the posting's.
                 double before = 0;
+                g_confirmNs = 0;
                 const double s =
                     serverSeconds(server.port(), key, clients, next, args.size, m.post, [&](bool starts) {
                         if (starts) {
                             tellProfiler("enable");
                             before = processorSeconds(pid);
                         } else {
-                            cpu.push_back((processorSeconds(pid) - before) / args.size);
+                            cpu.a.push_back(processorSeconds(pid) - before);
                             tellProfiler("disable");
                         }
                     });
+                confirm.a.push_back(double(g_confirmNs.load()) / 1e9);
                 next += args.size;
                 return s;
             };
-            const bench::Comparison c =
-                bench::alternateTimed(rounds, serverSide, [&] { return m.bare(args.size); });
+            const auto bareSide = [&] {
+                const double before = threadSeconds();
+                const double s = m.bare(args.size);
+                cpu.b.push_back(threadSeconds() - before);
+                // The confirms of 8 clients wait for each other as 8 bare
+                // connections writing at once do.
+                confirm.b.push_back(m.confirms && clients > 1 ? bareSalesAtOnce(bareDb, clients, args.size)
+                                                              : s);
+                return s;
+            };
+            const bench::Comparison c = bench::alternateTimed(rounds, serverSide, bareSide);
             const QByteArray label = QStringLiteral("%1 %2 / one bare transaction")
                                          .arg(clients)
                                          .arg(clients == 1 ? u"client" : u"clients")
                                          .toUtf8();
             bench::printComparison(label.constData(), c, args.size, clients == 1 ? m.goalOne : m.goalEight);
-            std::printf("    the server program's processor time per posting: %.2f ms (median of rounds)\n",
-                        bench::median(cpu) * 1e3);
+            const QByteArray cpuLabel = QStringLiteral("  processor time, %1 %2 / bare")
+                                            .arg(clients)
+                                            .arg(clients == 1 ? u"client" : u"clients")
+                                            .toUtf8();
+            bench::printComparison(cpuLabel.constData(), cpu, args.size, kCpuGoal);
+            if (m.confirms)
+                bench::printComparison(clients == 1 ? "  confirm's round trip, 1 client / bare"
+                                                    : "  confirm's round trip, 8 clients / 8 bare",
+                                       confirm, args.size, kConfirmGoal);
+            cpuPerClients[clients == 1 ? 0 : 1] = cpu.a;
         }
+        if (!cpuPerClients[0].empty() && !cpuPerClients[1].empty()) {
+            const double one = bench::median(cpuPerClients[0]) / args.size;
+            const double eight = bench::median(cpuPerClients[1]) / args.size;
+            const double ratio = eight / one;
+            std::printf("  %-40s %10.3f ms %10.3f ms   ratio of medians %5.2fx",
+                        "  processor time, 8 clients / 1", eight * 1e3, one * 1e3, ratio);
+            if (m.confirms)
+                std::printf("   goal <= %.2fx %s", kEightGoal, ratio <= kEightGoal ? "met" : "MISSED");
+            std::printf("\n");
+        }
+    }
+
+    // Balances beside the postings' figures: GetMandeh of one client over
+    // the wire against the same statement bare on the copy of the book.
+    if (only.isEmpty() || only == QLatin1String("balance")) {
+        PeriodDb bareBook;
+        if (!bareBook.open(bareDb, &error))
+            bench::die(error);
+        const auto [typical, quietest] = typicalAndQuietest(bareBook);
+        std::unique_ptr<WireClient> c;
+        try {
+            c = bench::loggedInClient(server.port(), key, 2);
+        } catch (const std::exception &e) {
+            bench::die(QString::fromUtf8(e.what()));
+        }
+        constexpr int kCalls = 200;
+        std::printf("  GetMandeh (%d calls a round)\n", kCalls);
+        qint64 sink = 0;
+        for (const auto &[label, a] :
+             {std::pair{"typical account", typical}, std::pair{"quietest account", quietest}}) {
+            QVariantList args1{a.moien, a.tafzili};
+            if (qint64(c->call(QStringLiteral("GetMandeh"), args1).toDouble()) != bareBalance(bareBook, a))
+                bench::die(QStringLiteral("GetMandeh differs from the bare sum"));
+            const QByteArray line =
+                QStringLiteral("%1 (%2 rows) / bare").arg(QLatin1StringView(label)).arg(a.rows).toUtf8();
+            bench::printComparison(line.constData(),
+                                   bench::alternate(
+                                       rounds,
+                                       [&] {
+                                           for (int i = 0; i < kCalls; ++i) {
+                                               QVariantList args2{a.moien, a.tafzili};
+                                               sink += qint64(
+                                                   c->call(QStringLiteral("GetMandeh"), args2).toDouble());
+                                           }
+                                       },
+                                       [&] {
+                                           for (int i = 0; i < kCalls; ++i)
+                                               sink += bareBalance(bareBook, a);
+                                       }),
+                                   kCalls, kBalanceGoal);
+        }
+        if (sink == 42)
+            std::printf("\n");
     }
     bench::printLoad("after");
     server.stop();

@@ -120,8 +120,9 @@ inline void setUpBook(const QString &path, int operators)
 // One cash sale of 10 rows through the protocol: ClearSeltrashFactor and the
 // 10 NewSelDetTrash calls in one batch when `pipelined` (one round trip; each
 // call is still its own transaction on the server), else one call at a time;
-// then NewSelFactor.
-inline void postSale(WireClient &c, int k, bool pipelined = true)
+// then NewSelFactor. With `confirmSeconds`, the seconds the NewSelFactor
+// call took (its round trip) are stored there.
+inline void postSale(WireClient &c, int k, bool pipelined = true, double *confirmSeconds = nullptr)
 {
     QList<WireClient::Call> calls{{QStringLiteral("ClearSeltrashFactor"), {-1, false}, {}}};
     for (int r = 0; r < kRows; ++r) {
@@ -153,7 +154,11 @@ inline void postSale(WireClient &c, int k, bool pipelined = true)
                       0,
                       QString(),
                       0};
+    QElapsedTimer t;
+    t.start();
     c.call(QStringLiteral("NewSelFactor"), sale);
+    if (confirmSeconds)
+        *confirmSeconds = double(t.nsecsElapsed()) / 1e9;
 }
 
 // The sale written bare on one connection set up like the server's, with

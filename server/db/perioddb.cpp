@@ -330,8 +330,19 @@ bool PeriodDb::joinIfFailed(QString *error)
 
 void PeriodDb::giveBackPlace()
 {
-    if (m_place.giveBack())
-        checkpointIfDue();
+    if (!m_place.giveBack())
+        return;
+    // A kept place leaves the connection at NORMAL (WriteTransaction::end):
+    // FULL again before any statement outside a WriteTransaction. One that
+    // cannot be set is said in the log; the next transaction's end tries
+    // again.
+    QString reason;
+    if (m_handle && !setSyncLevel(SyncLevel::Full, &reason))
+        AddException(
+            QStringLiteral("After a write transaction on %1: the connection could not be set back to "
+                           "synchronous=FULL: %2")
+                .arg(m_path, reason));
+    checkpointIfDue();
 }
 
 void PeriodDb::close()

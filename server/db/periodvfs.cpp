@@ -219,7 +219,7 @@ int periodWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int6
 {
     LayerFile *f = layer(file);
     int fault = 0;
-    if (f->period) {
+    if (f->period && WriteQueue::writeFaultSet()) {
         try {
             fault = WriteQueue::writeFault(f->wal ? *f->period + QStringLiteral("-wal") : *f->period);
         } catch (...) {

@@ -298,6 +298,11 @@ void WriteQueue::setWriteFault(std::function<int(const QString &)> fault)
     writeFaultHook().install(std::move(fault));
 }
 
+bool WriteQueue::writeFaultSet()
+{
+    return writeFaultHook().set.load();
+}
+
 int WriteQueue::writeFault(const QString &file)
 {
     return writeFaultHook().ask(file);

@@ -283,6 +283,9 @@ public:
     // errno fails that write with it, without writing, 0 lets it run.
     static void setWriteFault(std::function<int(const QString &file)> fault);
     static int writeFault(const QString &file);
+    // Whether a write double is installed (the file's name is then made
+    // for it; every WAL frame's write asks).
+    static bool writeFaultSet();
 
     WriteQueue();
     ~WriteQueue();

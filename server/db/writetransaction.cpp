@@ -31,6 +31,11 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability)
         fail(QStringLiteral("cannot start a transaction within a transaction"));
         return;
     }
+    // The place kept since this connection's last Scratch transaction serves
+    // the next Scratch one alone; any other gives it back before it queues
+    // (and before the level below: giving it back sets FULL again).
+    if (durability != Durability::Scratch)
+        db.giveBackPlace();
     // SQLite refuses the level inside a transaction: set before BEGIN. Every
     // transaction commits at NORMAL; a Synced one syncs the WAL afterwards,
     // once it let the queue go (waitForDisk).
@@ -42,10 +47,6 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability)
     m_levelChanged = true;
 
     const auto started = std::chrono::steady_clock::now();
-    // The place kept since this connection's last Scratch transaction serves
-    // the next Scratch one alone; any other gives it back before it queues.
-    if (durability != Durability::Scratch)
-        db.giveBackPlace();
     if (!db.writePlace().take(db.writeQueue(), PeriodDb::BusyTimeoutMs)) {
         fail(QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY))); // "database is locked", as SQLite says
         return;
@@ -249,21 +250,25 @@ void WriteTransaction::rollback()
 
 bool WriteTransaction::end(QString *levelError)
 {
+    bool kept = false;
     if (m_queue) {
         // Kept for the next Scratch transaction of the connection while its
         // owner lets it and the place has not served its share; else handed
         // on.
-        m_db.writePlace().keepOrHandOn(m_durability == Durability::Scratch && m_db.handle());
+        kept = m_db.writePlace().keepOrHandOn(m_durability == Durability::Scratch && m_db.handle());
         m_queue.reset();
     }
     m_db.m_marks.inScratch = false;
     // Whatever became of the transaction, the connection goes on at FULL
     // outside a WriteTransaction: a statement outside one commits with its
     // own sync. A level that cannot be set back is an error (the next
-    // transaction's end tries again).
+    // transaction's end tries again). While the place is kept the next
+    // statement that writes is the next Scratch transaction's (the owner
+    // gives the place back before anything else), so the level stays at
+    // NORMAL until PeriodDb::giveBackPlace sets FULL.
     bool levelSet = true;
     QString reason;
-    if (std::exchange(m_levelChanged, false) && m_db.handle() &&
+    if (std::exchange(m_levelChanged, false) && m_db.handle() && !kept &&
         !m_db.setSyncLevel(SyncLevel::Full, &reason)) {
         levelSet = false;
         const QString error =

@@ -128,6 +128,10 @@ TKorvalis::~TKorvalis()
     // left held goes back before anything else.
     if (LockHeld)
         ReleaseSemaphore1();
+    // A place kept for a temporary row (a call cut short as the connection
+    // ended) goes back first: the logout mark below commits on its own, at
+    // FULL.
+    giveBackWritePlace();
     try {
         // A failed period takes no write: the mark is cleared when the
         // server opens the period again (clearPresenceMarks); the operator

@@ -1,6 +1,7 @@
 // The synchronous level of write transactions, seen in the syncs of the WAL
 // file: a Scratch commit makes none, a synced commit makes one, and whatever
-// becomes of a Scratch transaction its connection is at FULL afterwards. Over
+// becomes of a Scratch transaction its connection is at FULL afterwards (once
+// the place kept for the next temporary row is given back). Over
 // the socket, the rows of a temporary invoice go without a sync and the sale
 // that follows syncs them all. SQLite's syncs are counted by a VFS wrapped
 // around its own, made the default before any connection opens. The write
@@ -255,6 +256,53 @@ private slots:
         QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 2);
         const int afterwards = g_walSyncs;
         runSql(db, QStringLiteral("INSERT INTO Probe VALUES (2)"));
+        QVERIFY(g_walSyncs > afterwards);
+    }
+
+    // A place kept between Scratch transactions leaves the connection at
+    // NORMAL (the next one sets no level); given back, or taken over by a
+    // synced transaction, the connection is at FULL again and a plain write
+    // syncs.
+    void keptPlaceLevel_data()
+    {
+        QTest::addColumn<bool>("synced");
+        QTest::newRow("given back") << false;
+        QTest::newRow("synced transaction next") << true;
+    }
+
+    void keptPlaceLevel()
+    {
+        QFETCH(bool, synced);
+        PeriodDb db;
+        QString error;
+        QVERIFY2(db.open(m_f.dbPath(), &error), qPrintable(error));
+        runSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS Probe (x)"));
+        db.writePlace().setKeeps(true);
+        const int before = g_walSyncs;
+        for (int i = 0; i < 2; ++i) {
+            WriteTransaction tx(db, Durability::Scratch);
+            QVERIFY2(tx.isActive(), qPrintable(tx.error()));
+            runSql(db, QStringLiteral("INSERT INTO Probe VALUES (1)"));
+            QVERIFY2(tx.commit(&error), qPrintable(error));
+            QVERIFY(db.writePlace().kept());
+            QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 1);
+        }
+        QCOMPARE(g_walSyncs.load(), before);
+        if (synced) {
+            WriteTransaction tx(db);
+            QVERIFY2(tx.isActive(), qPrintable(tx.error()));
+            QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 1);
+            runSql(db, QStringLiteral("INSERT INTO Probe VALUES (2)"));
+            QVERIFY2(tx.commit(&error), qPrintable(error));
+            QVERIFY(g_walSyncs > before);
+        } else {
+            db.giveBackPlace();
+        }
+        QVERIFY(!db.writePlace().held());
+        QCOMPARE(db.syncLevel(), SyncLevel::Full);
+        QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 2);
+        const int afterwards = g_walSyncs;
+        runSql(db, QStringLiteral("INSERT INTO Probe VALUES (3)"));
         QVERIFY(g_walSyncs > afterwards);
     }
 
