@@ -103,6 +103,12 @@ public:
     // cannot become one by typing on stays as typed, and the refusal is shown
     // at once (RefuseFigure), so that "3,5" never becomes 35 unseen.
     static void SetNum(QLineEdit *edit);
+    // Makes a plain edit an amount grouped as it is typed: read by the
+    // amounts' FigureValidator (the one reader of MoneyEdit), SetNum on
+    // every change the user makes, and refused by the window's checks
+    // (HoldsRefusedFigure) while it holds no amount, from its first showing.
+    // The user's commas stay as typed until the user removes them.
+    static void GroupAsTyped(QLineEdit *edit);
     static void CheckNum(QLineEdit *edit);
     static void CheckFloat(QLineEdit *edit);
     // The change event of a plain edit holding a figure of any rules, as

@@ -36,7 +36,7 @@ TSearchItemForm1::TSearchItemForm1(QWidget *parent)
         upperCaseInput(edit);
         setEnterMovesFocus(edit);
     }
-    connect(ui->Edit3, &QLineEdit::textChanged, this, [this] { TMB::SetNum(ui->Edit3); });
+    TMB::GroupAsTyped(ui->Edit3);
     m_grid = new TradeGrid(ui->DBGrid1, DM1->SearchItem, kColumns);
     ui->DBGrid1->installEventFilter(this);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TSearchItemForm1::BitBtn1Click);

@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 using namespace korvalis;
 using namespace testing;
@@ -220,30 +221,36 @@ private slots:
         form.close();
     }
 
-    // The amounts as a Persian keyboard types them: "۲۵۰۰۰۰" in "بدهكار:"
-    // is 250,000; a credit "3,5" is refused where it stands (its notice read
-    // through the accessibility interface) and adds no row.
+    // The amounts typed with the client's Persian key map on: "۲۵۰۰۰۰" in
+    // "بدهكار:" is 250,000; the user's comma stays the user's, so
+    // "395,000" then "0" is refused where it stands (never 3,950,000), and
+    // so is a credit "3,5" (the notice read through the accessibility
+    // interface): neither adds a row.
     void amountsAsTyped()
     {
+        const PersianKeys persian;
         TAccForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         enterRow(form, 10, 1001, QString(), QString(), u"d"_s);
         auto *debit = child<QLineEdit>(form, "Edit3");
         auto *credit = child<QLineEdit>(form, "Edit4");
+        auto *add = child<QPushButton>(form, "BitBtn1");
+        typeOver(credit, u"0"_s);
+        for (const auto &[box, typed] : {std::pair{debit, u"395,0000"_s}, std::pair{credit, u"3,5"_s}}) {
+            typeOver(box, typed);
+            QCOMPARE(box->text(), typed);
+            QTest::mouseClick(add, Qt::LeftButton);
+            QCOMPARE(form.focusWidget(), box);
+            QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description),
+                     TMB::FigureNotice(figures::amount));
+            QCOMPARE(box->text(), typed);
+            QCOMPARE(rows(u"SELECT COUNT(*) FROM AccTrash"_s), QStringList{u"0"_s});
+            typeOver(box, u"0"_s);
+        }
+
         typeOver(debit, u"۲۵۰۰۰۰"_s);
         QCOMPARE(debit->text(), u"250,000"_s);
-        typeOver(credit, u"3,5"_s);
-        QCOMPARE(credit->text(), u"3,5"_s);
-        auto *add = child<QPushButton>(form, "BitBtn1");
-        QTest::mouseClick(add, Qt::LeftButton);
-        QCOMPARE(form.focusWidget(), credit);
-        QCOMPARE(QAccessible::queryAccessibleInterface(credit)->text(QAccessible::Description),
-                 TMB::FigureNotice(figures::amount));
-        QCOMPARE(credit->text(), u"3,5"_s);
-        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccTrash"_s), QStringList{u"0"_s});
-
-        typeOver(credit, u"0"_s);
         QString shown;
         answerNext(&shown);
         QTest::mouseClick(add, Qt::LeftButton);
