@@ -15,11 +15,13 @@ void TGeneralPrintForm1::CreateQuickRep(const QTableView *Grid, int FontSize, bo
 {
     m_printedFontSize = 0;
     if (AskFontSize) {
-        QString size = QString::number(FontSize);
-        if (!MB->ReadCompleteInfo(size, QStringLiteral("سايز فونت"),
-                                  QStringLiteral("لطفا سايز فونت را مشخص نمائيد"), QStringLiteral("INTEGER")))
+        // A size past 6 to 14 is refused in the prompt, never brought to
+        // the bound.
+        qint64 size = std::clamp(FontSize, 6, 14);
+        if (!MB->ReadCompleteNumber(size, QStringLiteral("سايز فونت"),
+                                    QStringLiteral("لطفا سايز فونت را مشخص نمائيد"), 6, 14))
             return;
-        FontSize = int(std::clamp<qint64>(StrToInt3(size), 6, 14));
+        FontSize = int(size);
     }
     FontSize = std::clamp(FontSize, 6, 14);
 

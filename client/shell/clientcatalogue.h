@@ -62,6 +62,7 @@ enum class ClientMessage : int
     UnclearQuestion = 62,      // question: give up the clearing of cheque Text?
     OnlyClearingOperator = 63, // only the operator who cleared it
     NegativeStockQuestion = 67, // question: the row takes the stock of Text below zero: go on?
+    CodeNotFound = 69,          // "كد مورد نظر يافت نشد"
     DeleteRowQuestion = 70,     // question: "آيا رديف انتخاب شده حذف شود؟"
     AllInstalmentsIn = 76,      // "كليه اقساط وارد شده است"
     SavePlanQuestion = 77,      // question: "آيا دفترچه اقساط ثبت شود؟"

@@ -277,8 +277,11 @@ public:
     // Default unless closed with OK on an account.
     int SelectMoien(int Default, int Kind1, int Kind2);
     // Code entry in a lookup frame: when the frame holding Panel listed no
-    // name for its text, the text is read as a code and replaced by the
-    // account's name (empty for an unknown code); then the list reopens.
+    // name for its text, the text is read as a code (a ledger's under group
+    // CollNum): the account is chosen as if picked from the list (its name
+    // shown, the frame's key and the list's row on it). An unknown code the
+    // user typed is said so (client message 69) and stays as typed; a text
+    // the program wrote that names nothing is emptied.
     void SetMoienCode(QWidget *Panel, int CollNum);
     void SetCollCode(QWidget *Panel);
 

@@ -3,6 +3,7 @@
 // the first row and closes the dataset again. An empty result reads 0 or an
 // empty text.
 
+#include "client/shell/clientcatalogue.h"
 #include "client/shell/dblookupframe1.h"
 #include "client/shell/dm1.h"
 #include "client/shell/windowregistry.h"
@@ -561,6 +562,35 @@ TDBLookupFrame1 *frameOf(QWidget *panel)
 
 } // namespace
 
+namespace {
+
+// The row numbered `key` chosen in the frame, its name written in the text
+// box, as when the row is picked from the list: the frame's key is it and
+// the list stands on it. A code the user typed that is no row's is said so,
+// and the text box keeps what was typed; a text the program wrote that
+// names nothing is emptied.
+void chooseByCode(TDBLookupFrame1 *frame, int key, const QString &name)
+{
+    if (key == 0 || name.isEmpty()) {
+        const bool typed = frame->Edit1->isModified() && !frame->Edit1->text().trimmed().isEmpty();
+        if (!typed)
+            frame->Edit1->setText(QString());
+        frame->Edit1Enter(frame->Edit1);
+        if (typed)
+            ClientCreateError(ClientMessage::CodeNotFound);
+        return;
+    }
+    frame->Edit1->setText(name);
+    frame->Edit1Enter(frame->Edit1);
+    ClientDataSet *list = frame->listDataSet();
+    if (list->Locate(frame->DBLookupComboBox1->KeyField, key))
+        frame->DBLookupComboBox1->setKeyFromCurrent();
+    else
+        frame->DBLookupComboBox1->setKeyValue(key);
+}
+
+} // namespace
+
 void TDM1::SetMoienCode(QWidget *Panel, int CollNum)
 {
     TDBLookupFrame1 *frame = frameOf(Panel);
@@ -569,10 +599,11 @@ void TDM1::SetMoienCode(QWidget *Panel, int CollNum)
     ClientDataSet *list = frame->listDataSet();
     if (!list || (list->Active() && !list->IsEmpty()))
         return;
+    const int moien = GetMoienNo(CollNum, frame->Edit1->text());
     QString name;
-    GetMoienName(GetMoienNo(CollNum, frame->Edit1->text()), name);
-    frame->Edit1->setText(name);
-    frame->Edit1Enter(frame->Edit1);
+    if (moien != 0)
+        GetMoienName(moien, name);
+    chooseByCode(frame, moien, name);
 }
 
 void TDM1::SetCollCode(QWidget *Panel)
@@ -583,10 +614,11 @@ void TDM1::SetCollCode(QWidget *Panel)
     ClientDataSet *list = frame->listDataSet();
     if (!list || (list->Active() && !list->IsEmpty()))
         return;
+    const int coll = GetCollNo(frame->Edit1->text());
     QString name;
-    GetCollName(GetCollNo(frame->Edit1->text()), name);
-    frame->Edit1->setText(name);
-    frame->Edit1Enter(frame->Edit1);
+    if (coll != 0)
+        GetCollName(coll, name);
+    chooseByCode(frame, coll, name);
 }
 
 } // namespace korvalis

@@ -50,15 +50,16 @@ template <typename Party> QList<NamedArg> party(const Party &a)
 // The parameters the received-cheque operations share.
 template <typename Cheque> QList<NamedArg> receivedCheque(const Cheque &a)
 {
-    return {{u"CustomerId", a.CustomerId}, {u"BankName", a.BankName}, {u"CheckNum", a.CheckNum},
-            {u"SHobehName", a.SHobehName}, {u"AccNum", a.AccNum},     {u"Cost", amount(a.Cost)},
-            {u"PDate", a.PDate},           {u"PassDate", a.PassDate}, {u"Descr", a.Descr}};
+    return {
+        {u"CustomerId", a.CustomerId}, {u"BankName", a.BankName},        {u"CheckNum", typedCode(a.CheckNum)},
+        {u"SHobehName", a.SHobehName}, {u"AccNum", typedCode(a.AccNum)}, {u"Cost", amount(a.Cost)},
+        {u"PDate", a.PDate},           {u"PassDate", a.PassDate},        {u"Descr", a.Descr}};
 }
 
 // The parameters the issued-cheque operations share.
 template <typename Cheque> QList<NamedArg> issuedCheque(const Cheque &a)
 {
-    return {{u"BankNo", a.BankNo}, {u"Cost", amount(a.Cost)}, {u"CheckNum", a.CheckNum},
+    return {{u"BankNo", a.BankNo}, {u"Cost", amount(a.Cost)}, {u"CheckNum", typedCode(a.CheckNum)},
             {u"PDate", a.PDate},   {u"PassDate", a.PassDate}, {u"Descr", a.Descr}};
 }
 
@@ -123,14 +124,15 @@ void TDM1::NewBank(const NewBankArgs &a)
     call(u"NewBank", {{u"BankName", a.BankName},
                       {u"SHobehName", a.SHobehName},
                       {u"ShobehNo", a.ShobehNo},
-                      {u"AccNum", a.AccNum},
+                      {u"AccNum", typedCode(a.AccNum)},
                       {u"Addr", a.Addr}});
 }
 
 bool TDM1::BankExist(const BankExistArgs &a)
 {
-    return yes(call(u"BankExist",
-                    {{u"BankName", a.BankName}, {u"SHobehName", a.SHobehName}, {u"AccNum", a.AccNum}}));
+    return yes(
+        call(u"BankExist",
+             {{u"BankName", a.BankName}, {u"SHobehName", a.SHobehName}, {u"AccNum", typedCode(a.AccNum)}}));
 }
 
 void TDM1::SaveCustomer(const SaveCustomerArgs &a)
@@ -152,8 +154,9 @@ void TDM1::DeleteBank(int BankNo, const QString &AsRead)
 
 bool TDM1::CheckInExist(const CheckInExistArgs &a)
 {
-    return yes(call(u"CheckInExist",
-                    {{u"BankName", a.BankName}, {u"SHobehName", a.SHobehName}, {u"CheckNum", a.CheckNum}}));
+    return yes(call(
+        u"CheckInExist",
+        {{u"BankName", a.BankName}, {u"SHobehName", a.SHobehName}, {u"CheckNum", typedCode(a.CheckNum)}}));
 }
 
 int TDM1::AddCheckIn(const AddCheckInArgs &a)
@@ -175,7 +178,7 @@ void TDM1::AddInitCheckIn(const CheckInArgs &a)
 
 bool TDM1::CheckOutExist(int BankNo, const QString &CheckNum)
 {
-    return yes(call(u"CheckOutExist", {{u"BankNo", BankNo}, {u"CheckNum", CheckNum}}));
+    return yes(call(u"CheckOutExist", {{u"BankNo", BankNo}, {u"CheckNum", typedCode(CheckNum)}}));
 }
 
 int TDM1::AddCheckOut(const AddCheckOutArgs &a)
@@ -220,7 +223,7 @@ void TDM1::CreateNewHavalehin(const HavalehInArgs &a)
 void TDM1::CreateNewHavalehOut(const HavalehOutArgs &a)
 {
     QList<NamedArg> args = transfer(a);
-    args << NamedArg{u"CheckNum", a.CheckNum} << NamedArg{u"CheckDate", a.CheckDate}
+    args << NamedArg{u"CheckNum", typedCode(a.CheckNum)} << NamedArg{u"CheckDate", a.CheckDate}
          << NamedArg{u"CTafziliNO", a.CTafziliNO};
     call(u"CreateNewHavalehOut", args);
 }
@@ -273,7 +276,7 @@ int TDM1::PayPool(const PayPoolArgs &a)
                                      {u"RecieverTafzili", a.RecieverTafzili},
                                      {u"Cost", amount(a.Cost)},
                                      {u"Takhfif", amount(a.Takhfif)},
-                                     {u"CheckNum", a.CheckNum},
+                                     {u"CheckNum", typedCode(a.CheckNum)},
                                      {u"CheckDate", a.CheckDate},
                                      {u"Descr", a.Descr},
                                      {u"CheckEnable", a.CheckEnable},
@@ -291,7 +294,7 @@ int TDM1::NewPrePay(const NewPrePayArgs &a)
                                        {u"PMoien", a.PMoien},
                                        {u"PName", a.PName},
                                        {u"Descr", a.Descr},
-                                       {u"CheckNum", a.CheckNum},
+                                       {u"CheckNum", typedCode(a.CheckNum)},
                                        {u"CheckDate", a.CheckDate}}));
 }
 

@@ -3,6 +3,7 @@
 #include "common/core/jalali.h"
 #include "common/ui/catalogue.h"
 #include "common/ui/dateinput.h"
+#include "common/ui/figureinput.h"
 #include "platform/ui/fonts.h"
 #include "ui_tmb.h"
 
@@ -204,34 +205,73 @@ void TMB::keyPressEvent(QKeyEvent *event)
 namespace {
 
 // The rules a prompt of `kind` reads its figure by, as its change event
-// (Edit1Change) follows it; none for a prompt that takes no figure.
-std::optional<FigureRules> promptRules(const QString &kind)
+// (Edit1Change) follows it; none for a prompt that takes no figure. A
+// bounded prompt takes no figure past its upper bound.
+std::optional<FigureRules> promptRules(const QString &kind, double upperBound)
 {
     if (kind == QLatin1String("INTEGER"))
         return figures::amount;
     if (kind == QLatin1String("BINT"))
-        return figures::whole;
-    if (kind == QLatin1String("FLOAT") || kind == QLatin1String("BFLOAT"))
+        return FigureRules{.most = upperBound >= 1 ? qint64(upperBound) : 0};
+    if (kind == QLatin1String("FLOAT"))
         return figures::signedFraction;
+    if (kind == QLatin1String("BFLOAT")) {
+        FigureRules rules = figures::signedFraction;
+        rules.most = upperBound >= 1 ? qint64(upperBound) : 0;
+        return rules;
+    }
     return std::nullopt;
+}
+
+bool bounded(const QString &kind)
+{
+    return kind == QLatin1String("BINT") || kind == QLatin1String("BFLOAT");
 }
 
 } // namespace
 
 void TMB::takeKind()
 {
+    const QString kind = InputType.toUpper();
     // A date is typed as in every date box: Persian digits as digits, any
     // other key refused aloud.
-    if (InputType.toUpper() == QLatin1String("DATE"))
+    if (kind == QLatin1String("DATE"))
         takeDate(ui->Edit1);
+    // A bounded prompt says its bounds when it refuses a figure.
+    if (bounded(kind))
+        ui->Edit1->setValidator(
+            new FigureValidator(*promptRules(kind, UpperBound), ui->Edit1,
+                                QStringLiteral("عدد با رقم نوشته مي شود و از %1 كمتر و از %2 بيشتر نيست؛ "
+                                               "اين نوشته پذيرفته نيست و ثبت نمي شود")
+                                    .arg(floatText(LowerBound), floatText(UpperBound))));
+}
+
+bool TMB::withinBounds() const
+{
+    const QString kind = InputType.toUpper();
+    if (!bounded(kind))
+        return true;
+    const std::optional<Figure> figure = readFigure(ui->Edit1->text(), *promptRules(kind, UpperBound));
+    return figure && figure->toDouble() >= LowerBound && figure->toDouble() <= UpperBound;
 }
 
 bool TMB::answerTyped()
 {
-    // A prompt for a figure is answered only with a figure: any other text
-    // is refused where it stands, never read as the digits it holds.
-    const std::optional<FigureRules> rules = promptRules(InputType.toUpper());
-    return ui->Edit1->isHidden() || !rules || ReadFigure(ui->Edit1, *rules);
+    // A prompt for a figure is answered only with a figure, inside its
+    // bounds: any other text is refused where it stands, never read as the
+    // digits it holds nor brought to a bound.
+    const QString kind = InputType.toUpper();
+    const std::optional<FigureRules> rules = promptRules(kind, UpperBound);
+    if (ui->Edit1->isHidden() || !rules)
+        return true;
+    if (!ReadFigure(ui->Edit1, *rules))
+        return false;
+    if (withinBounds())
+        return true;
+    RefuseFigure(ui->Edit1, *rules);
+    ui->Edit1->setFocus(Qt::OtherFocusReason);
+    ui->Edit1->selectAll();
+    return false;
 }
 
 void TMB::YesClick()
@@ -330,11 +370,36 @@ void TMB::ReadBoundedInfo(const QString &prompt, const QString &inputKind, doubl
                QString::fromUtf16(kAskPrefix) + prompt + QLatin1Char(' ') + QString::fromUtf16(kAskSuffix),
                Buttons::OK, true);
     d->InputType = inputKind;
+    d->takeKind();
     d->ui->Edit1->setText(floatText(initial));
     d->ui->Edit1->selectAll();
     d->m_initialFocus = d->ui->Edit1;
     runModal(*d);
     result = d->ui->Edit1->text();
+}
+
+bool TMB::ReadCompleteNumber(qint64 &value, const QString &prompt, const QString &caption, qint64 least,
+                             qint64 most)
+{
+    m_noIsCancel = true;
+    auto d = newDialog();
+    d->prepare(prompt + QLatin1Char(':'), caption, Buttons::YesNo, true);
+    d->ui->Yes->setDefault(true);
+    d->InputType = QStringLiteral("BINT");
+    d->LowerBound = double(least);
+    d->UpperBound = double(most);
+    d->takeKind();
+    d->ui->Edit1->setText(QString::number(value));
+    d->ui->Edit1->selectAll();
+    d->m_initialFocus = d->ui->Edit1;
+    runModal(*d);
+    if (!d->DialogAnswer)
+        return false;
+    const std::optional<Figure> figure = readFigure(d->ui->Edit1->text(), figures::whole);
+    if (!figure)
+        return false;
+    value = figure->whole;
+    return true;
 }
 
 QString TMB::Calculator()
@@ -587,14 +652,17 @@ void TMB::MinesMarkClick()
 
 void TMB::limitToBounds()
 {
-    bool ok = false;
-    const double value = QLocale::c().toDouble(ui->Edit1->text(), &ok);
-    if (!ok)
+    // A figure outside the bounds stays as typed and is refused where it
+    // stands; one below the lower bound may still be typed on ("1" of "12").
+    if (withinBounds()) {
+        ClearFigureRefusal(ui->Edit1);
         return;
-    if (value > UpperBound)
-        ui->Edit1->setText(floatText(UpperBound));
-    if (QLocale::c().toDouble(ui->Edit1->text()) < LowerBound)
-        ui->Edit1->setText(floatText(LowerBound));
+    }
+    const QString kind = InputType.toUpper();
+    const std::optional<Figure> figure = readFigure(ui->Edit1->text(), *promptRules(kind, UpperBound));
+    if (!figure || figure->toDouble() < LowerBound)
+        return; // no figure: refused by its kind's reading already
+    RefuseFigure(ui->Edit1, *promptRules(kind, UpperBound));
 }
 
 int TMB::RealDate(const QString &typed)

@@ -60,6 +60,11 @@ public:
                           const QString &inputKind);
     void ReadBoundedInfo(const QString &prompt, const QString &inputKind, double initial, double lowerBound,
                          double upperBound, QString &result);
+    // ReadCompleteInfo of a whole number from `least` to `most` (the kind
+    // "BINT"): a figure outside them is refused where it stands, never
+    // brought to the bound; true with `value` the figure read for a Yes.
+    bool ReadCompleteNumber(qint64 &value, const QString &prompt, const QString &caption, qint64 least,
+                            qint64 most);
     QString Calculator();
     // The wait box; the caller closes it with MB->close().
     void WaitMessage(const QString &text);
@@ -98,6 +103,12 @@ public:
     // cannot become one by typing on stays as typed, and the refusal is shown
     // at once (RefuseFigure), so that "3,5" never becomes 35 unseen.
     static void SetNum(QLineEdit *edit);
+    // Makes a plain edit an amount grouped as it is typed: read by the
+    // amounts' FigureValidator (the one reader of MoneyEdit), SetNum on
+    // every change the user makes, and refused by the window's checks
+    // (HoldsRefusedFigure) while it holds no amount, from its first showing.
+    // The user's commas stay as typed until the user removes them.
+    static void GroupAsTyped(QLineEdit *edit);
     static void CheckNum(QLineEdit *edit);
     static void CheckFloat(QLineEdit *edit);
     // The change event of a plain edit holding a figure of any rules, as
@@ -203,6 +214,9 @@ public slots:
 private:
     // False, the refusal shown, while a prompt for a figure holds none.
     bool answerTyped();
+    // Whether a bounded prompt ("BINT", "BFLOAT") holds a figure inside its
+    // bounds; true for any other prompt.
+    bool withinBounds() const;
     // The edit of a prompt of kind InputType takes the keys that kind takes
     // (a date: takeDate).
     void takeKind();

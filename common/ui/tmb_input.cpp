@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QStringEncoder>
 #include <QToolTip>
 #include <algorithm>
@@ -41,7 +42,7 @@ void setTextKeepingUndo(QLineEdit *edit, const QString &text)
 namespace {
 
 // Set on an edit while it holds a comma the user typed: its text is then read
-// as typed, never regrouped, until it reads as a figure again.
+// as typed, never regrouped, until the user has removed every comma.
 constexpr char kTypedComma[] = "korvalisTypedComma";
 // Set on an edit while its refusal is shown.
 constexpr char kRefused[] = "korvalisFigureRefused";
@@ -81,7 +82,13 @@ QString textBefore(QLineEdit *edit)
 {
     if (!edit->property(kNow).isValid()) {
         edit->setProperty(kNow, edit->text());
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
+        // The edit's text as it is, not the signal's: a change made while
+        // the edit's own signals are under way (SetNum from textEdited)
+        // is followed by a textChanged that still carries the text before.
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] {
+            const QString text = edit->text();
+            if (text == edit->property(kNow).toString())
+                return;
             edit->setProperty(kBefore, edit->property(kNow));
             edit->setProperty(kNow, text);
         });
@@ -218,8 +225,38 @@ std::optional<int> TMB::ReadNumber(QLineEdit *edit)
     return number;
 }
 
+namespace {
+
+qsizetype commasIn(const QString &text)
+{
+    return std::count_if(text.cbegin(), text.cend(),
+                         [](QChar c) { return figureChar(c) == QLatin1Char(','); });
+}
+
+// The text SetNum last left in the edit: a text before a change that is not
+// it was written by the program since.
+constexpr char kLeft[] = "korvalisGroupedText";
+// Set on an edit while SetNum runs on it.
+constexpr char kGrouping[] = "korvalisGrouping";
+
+} // namespace
+
+void TMB::GroupAsTyped(QLineEdit *edit)
+{
+    keepRules(edit, figures::amount);
+    edit->setValidator(new FigureValidator(figures::amount, edit));
+    textBefore(edit);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { SetNum(edit); });
+}
+
 void TMB::SetNum(QLineEdit *edit)
 {
+    // What SetNum writes is the figure as the field shows it: an edit that
+    // runs SetNum on every change reads nothing of that write.
+    if (edit->property(kGrouping).toBool())
+        return;
+    edit->setProperty(kGrouping, true);
+    const auto done = qScopeGuard([edit] { edit->setProperty(kGrouping, false); });
     constexpr FigureRules rules = figures::amount;
     keepRules(edit, rules);
     const QString text = edit->text();
@@ -227,20 +264,20 @@ void TMB::SetNum(QLineEdit *edit)
     const bool percent = text.endsWith(QLatin1Char('%'));
     QString body = percent ? text.chopped(1) : text;
     // The field places its own groups: its commas are read past. A comma the
-    // user types is read where it stands, and must stand between groups.
-    // A comma before the caret is the user's only when the change added
-    // characters (a deletion beside a group leaves the field's comma there).
+    // user types or pastes is the user's: from then on every comma of the
+    // text is read where it stands, and must stand between groups, until
+    // the user has removed them all. The field never regroups the user's
+    // commas ("395,000" then "0" is refused, never 3,950,000). A deletion
+    // beside a group leaves the field's comma the field's.
     const QString before = textBefore(edit);
-    // The comma key and the separators typed for it ("و" of the Persian
-    // key map, "٬", "،") are the user's comma as much as "," is.
-    const auto isComma = [](QChar c) { return figureChar(c) == QLatin1Char(','); };
-    const bool commaTyped = position > 0 && position <= text.size() && isComma(text.at(position - 1)) &&
-                            (before.isNull() || text.size() > before.size());
-    if (commaTyped)
+    if (before.isNull() || before != edit->property(kLeft).toString())
+        edit->setProperty(kTypedComma, false); // the program wrote the text
+    if (!before.isNull() && commasIn(body) > commasIn(before))
         edit->setProperty(kTypedComma, true);
-    if (std::none_of(body.cbegin(), body.cend(), isComma))
+    if (commasIn(body) == 0)
         edit->setProperty(kTypedComma, false);
     const bool asTyped = edit->property(kTypedComma).toBool();
+    const auto left = qScopeGuard([edit] { edit->setProperty(kLeft, edit->text()); });
     if (!asTyped)
         body.remove(QLatin1Char(','));
     const std::optional<Figure> figure = readFigure(body, rules);
@@ -250,7 +287,6 @@ void TMB::SetNum(QLineEdit *edit)
         keepTyped(edit, rules, !asTyped && figureBegun(body, rules));
         return;
     }
-    edit->setProperty(kTypedComma, false);
     QString formatted = figureShown(*figure, rules);
     if (percent)
         formatted += QLatin1Char('%');

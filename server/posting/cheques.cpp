@@ -202,21 +202,23 @@ QString chequeStateName(int state)
     }
 }
 
+// A cheque's number is a code: "۳۳۳۴۴" and "33344" are one number, stored
+// in either form before numbers were saved in Latin digits.
 int CheckInExist(PeriodDb &db, const QString &bankName, const QString &shobehName, const QString &checkNum)
 {
     // Exact texts: the columns' NOCASE collation is not wanted here.
-    return queryValue(db, uR"(SELECT COUNT(*) FROM "CheckIn" WHERE "BankName" = ? COLLATE BINARY
-        AND "ShobehName" = ? COLLATE BINARY AND "CheckNum" = ? COLLATE BINARY)"_s,
+    return queryValue(db, uR"(SELECT COUNT(*) FROM "CheckIn" WHERE "BankName" = ?1 COLLATE BINARY
+        AND "ShobehName" = ?2 COLLATE BINARY
+        AND "CheckNum" COLLATE BINARY IN (CodeForm(?3, 0), CodeForm(?3, 1), CodeForm(?3, 2)))"_s,
                       {bankName, shobehName, checkNum})
         .toInt();
 }
 
 int CheckOutExist(PeriodDb &db, int bankNo, const QString &checkNum)
 {
-    return queryValue(
-               db,
-               uR"(SELECT COUNT(*) FROM "CheckOut" WHERE "BankNo" = ? AND "CheckNum" = ? COLLATE BINARY)"_s,
-               {bankNo, checkNum})
+    return queryValue(db, uR"(SELECT COUNT(*) FROM "CheckOut" WHERE "BankNo" = ?1
+        AND "CheckNum" COLLATE BINARY IN (CodeForm(?2, 0), CodeForm(?2, 1), CodeForm(?2, 2)))"_s,
+                      {bankNo, checkNum})
         .toInt();
 }
 

@@ -366,13 +366,71 @@ private slots:
         owner.ReadBoundedInfo("n", "BINT", 5, 10, 10, result);
         QCOMPARE(result, QString("10")); // no box when the bounds leave no choice
 
-        onDialog([](TMB *d) {
+        // A figure past a bound stays as typed, refused where it stands
+        // with the bounds said; the box waits for one inside them.
+        QString held;
+        QString description;
+        onDialog([&](TMB *d) {
             edit(d)->selectAll();
             QTest::keyClicks(edit(d), "250");
             QTest::keyClick(edit(d), Qt::Key_Return);
+            held = d->isVisible() ? edit(d)->text() : QString();
+            description = edit(d)->accessibleDescription();
+            edit(d)->selectAll();
+            QTest::keyClicks(edit(d), "75");
+            QTest::keyClick(edit(d), Qt::Key_Return);
         });
         owner.ReadBoundedInfo("n", "BINT", 5, 1, 100, result);
-        QCOMPARE(result, QString("100"));
+        QCOMPARE(held, QString("250"));
+        QVERIFY(description.contains(QString("100")));
+        QCOMPARE(result, QString("75"));
+    }
+
+    // The bounded number prompts (a font size, a count of labels): a
+    // figure outside the bounds is refused visibly, Yes does not close the
+    // box, and the figure typed inside them is the answer; No answers
+    // nothing.
+    void boundedNumberPrompt_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("past the upper bound") << "20" << true;
+        QTest::newRow("under the lower bound") << "3" << true;
+        QTest::newRow("twenty digits") << "12345678901234567890" << true;
+        QTest::newRow("Persian digits inside") << QString::fromUtf16(u"\u06F9") << false;
+        QTest::newRow("a fraction") << "9.5" << true;
+    }
+    void boundedNumberPrompt()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        TMB owner;
+        bool stayed = false;
+        QString description;
+        onDialog([&](TMB *d) {
+            edit(d)->selectAll();
+            for (const QChar c : typed)
+                QTest::sendKeyEvent(QTest::Click, edit(d), Qt::Key_unknown, QString(c), Qt::NoModifier);
+            button(d, "Yes")->click();
+            stayed = d->isVisible();
+            description = edit(d)->accessibleDescription();
+            if (stayed) {
+                QCOMPARE(edit(d)->text(), typed);
+                edit(d)->selectAll();
+                QTest::keyClicks(edit(d), "12");
+                button(d, "Yes")->click();
+            }
+        });
+        qint64 size = 10;
+        QVERIFY(owner.ReadCompleteNumber(size, "size", "c", 6, 14));
+        QCOMPARE(stayed, refused);
+        QCOMPARE(description.contains(QString("14")), refused);
+        QCOMPARE(size, refused ? 12 : 9);
+
+        onDialog([&](TMB *d) { button(d, "No")->click(); });
+        size = 10;
+        QVERIFY(!owner.ReadCompleteNumber(size, "size", "c", 6, 14));
+        QCOMPARE(size, 10);
     }
 };
 

@@ -24,8 +24,8 @@ namespace {
 const FigureRules kWhole = figures::whole;       // codes, numbers, counts of days, a credit limit shown whole
 const FigureRules kAmount = figures::amount;     // amounts shown in groups (SetNum fields)
 const FigureRules kFraction = figures::fraction; // quantities, ratios, prices' percentages
-const FigureRules kMoneyEdit{.fraction = true, .groups = true, .negative = true}; // MoneyEdit
-const FigureRules kSigned{.fraction = true, .groups = false, .negative = true};   // CheckFloat, percentages
+const FigureRules kMoneyEdit = figures::amount;  // MoneyEdit: whole rials, in groups
+const FigureRules kSigned{.fraction = true, .groups = false, .negative = true}; // CheckFloat, percentages
 const FigureRules kSignedWhole = figures::signedWhole; // a cheque's layout on the bank window
 const FigureRules kPercent = figures::percentage;      // a group's discount, 0 to 100
 const FigureRules kCount = figures::instalments;       // the number of instalments
@@ -102,8 +102,9 @@ private slots:
         QTest::newRow("signed: -2/5") << "-2/5" << kSigned << "-2.5" << true;
         QTest::newRow("signed: sign alone") << "-" << kSigned << refused << true;
         QTest::newRow("signed: inner sign") << "1-2" << kSigned << refused << false;
-        // money edits: groups and a point that ends the amount
-        QTest::newRow("money: decimals") << "1,500.75" << kMoneyEdit << "1,500.75" << true;
+        // money edits: groups, and no point (amounts are whole rials)
+        QTest::newRow("money: decimals") << "1,500.75" << kMoneyEdit << refused << false;
+        QTest::newRow("money: slash") << "750/5" << kMoneyEdit << refused << false;
         QTest::newRow("money: 3,5") << "3,5" << kMoneyEdit << refused << true;
         QTest::newRow("money: comma after the point") << "1.5,0" << kMoneyEdit << refused << false;
         // the comma key as the Persian key map types it ("و"), and the

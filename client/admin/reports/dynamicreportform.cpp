@@ -276,7 +276,7 @@ void TDynamicReportForm::buildFields(ClientDataSet &params)
                 connect(edit, &QLineEdit::textEdited, edit, [edit] { TMB::CheckNum(edit); });
                 break;
             case ReportParamType::Price:
-                connect(edit, &QLineEdit::textEdited, edit, [edit] { TMB::SetNum(edit); });
+                TMB::GroupAsTyped(edit);
                 break;
             case ReportParamType::Date:
                 takeDate(edit);

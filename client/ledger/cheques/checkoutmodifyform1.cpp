@@ -147,7 +147,7 @@ void TCheckOutModifyForm1::save()
         DM1->call(u"ModifyCheckOut", {{u"CheckID", m_checkId},
                                       {u"BankNo", bankNo()},
                                       {u"Cost", QString::number(ui->Edit5->value())},
-                                      {u"CheckNum", ui->Edit3->text()},
+                                      {u"CheckNum", typedCode(ui->Edit3->text())},
                                       {u"PDate", m_issueDate},
                                       {u"PassDate", ui->Edit4->date()},
                                       {u"Descr", ui->Edit6->text()},

@@ -49,7 +49,7 @@ TAccForm1::TAccForm1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<U
     };
 
     for (QLineEdit *amount : {ui->Edit3, ui->Edit4}) {
-        connect(amount, &QLineEdit::textEdited, this, [amount] { TMB::SetNum(amount); });
+        TMB::GroupAsTyped(amount);
         AmountWords::attach(amount);
     }
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TAccForm1::BitBtn1Click);

@@ -13,10 +13,17 @@
 
 namespace korvalis {
 
+namespace {
+
+// QLineEdit's length when none is given.
+constexpr int kNoLength = 32767;
+
+} // namespace
+
 // ---- what both edits share ------------------------------------------------------------------
 
 NumberEdit::NumberEdit(FigureRules rules, const QString &notice, QWidget *parent)
-    : QLineEdit(parent), m_rules(rules), m_notice(notice)
+    : QLineEdit(parent), m_rules(rules), m_notice(notice), m_kindRules(rules), m_kindNotice(notice)
 {
     setValidator(new FigureValidator(rules, this, notice));
     setLayoutDirection(Qt::LeftToRight);
@@ -42,6 +49,43 @@ bool NumberEdit::figureRead()
     selectAll();
     refuseKey();
     return false;
+}
+
+void NumberEdit::limit(qint64 most, bool negative)
+{
+    const bool kindNegative = m_kindRules.negative;
+    m_rules = m_kindRules;
+    m_rules.most = most;
+    m_rules.negative = kindNegative && negative;
+    // "مبلغ با رقم نوشته مي شود" and what the limits add to it, then why
+    // the key is refused.
+    const qsizetype cut = m_kindNotice.indexOf(QStringLiteral("؛"));
+    QString notice = m_kindNotice.left(cut);
+    if (kindNegative && !m_rules.negative)
+        notice += QStringLiteral("، منفي نيست");
+    if (most > 0)
+        notice += QStringLiteral(" و از %1 بيشتر نيست").arg(IntToStr1(most));
+    m_notice = notice + m_kindNotice.mid(cut);
+    delete validator();
+    setValidator(new FigureValidator(m_rules, this, m_notice));
+}
+
+bool NumberEdit::event(QEvent *event)
+{
+    // A length given the field (its form, or its window before it shows)
+    // bounds its digits: a figure past it is refused as typed, never cut
+    // down to its first digits by the edit.
+    if (event->type() == QEvent::Polish && maxLength() < kNoLength) {
+        const int digits = maxLength();
+        setMaxLength(kNoLength);
+        if (digits < 19) {
+            qint64 most = 9;
+            for (int i = 1; i < digits; ++i)
+                most = most * 10 + 9;
+            limit(most, m_rules.negative);
+        }
+    }
+    return QLineEdit::event(event);
 }
 
 void NumberEdit::setText(const QString &text)
@@ -75,7 +119,9 @@ void NumberEdit::keyPressEvent(QKeyEvent *event)
         after.remove(at, selectedText().size());
     }
     after.insert(at, figure);
-    if (!figureBegun(after, m_rules))
+    // A key past the field's length is dropped by the edit: said, never
+    // unseen.
+    if (!figureBegun(after, m_rules) || after.size() > maxLength())
         refuseKey();
     if (figure == typed.front()) {
         QLineEdit::keyPressEvent(event);
@@ -98,12 +144,11 @@ void NumberEdit::refuseKey()
 
 // ---- money ------------------------------------------------------------------------------
 
-// A decimal mark is taken (as the point) and ends the amount: the digits
-// after it are shown while typing but never join the whole rials before it,
-// and leaving the edit shows the amount without them.
+// Amounts are whole rials: a decimal mark is refused as any key that is no
+// part of an amount.
 MoneyEdit::MoneyEdit(QWidget *parent)
-    : NumberEdit(FigureRules{.fraction = true, .groups = true, .negative = true},
-                 QStringLiteral("مبلغ با رقم نوشته مي شود؛ اين کليد در مبلغ پذيرفته نيست"), parent)
+    : NumberEdit(figures::amount, QStringLiteral("مبلغ با رقم نوشته مي شود؛ اين کليد در مبلغ پذيرفته نيست"),
+                 parent)
 {
     AmountWords::attach(this);
     // Every change of the text that is not the program's own write is the

@@ -37,10 +37,17 @@ public:
     // shown again and the edit takes the focus with its text selected: the
     // caller saves nothing.
     bool figureRead();
+    // The field takes no figure above `most` (0: no bound), and a negative
+    // one only when `negative` and its kind takes one (an amount): past
+    // them the text is refused where it stands as any text that is no
+    // figure, never cut or brought back to the bound.
+    void limit(qint64 most, bool negative);
+    FigureRules rules() const { return m_rules; }
 
 protected:
     NumberEdit(FigureRules rules, const QString &notice, QWidget *parent);
     bool programWriting() const { return m_programWrites > 0; }
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void refuseKey();
 
@@ -48,16 +55,19 @@ private:
     FigureRules m_rules;
     QString m_notice;
     int m_programWrites = 0;
+    // The field's kind and what its notice says of it, before its limits.
+    FigureRules m_kindRules;
+    QString m_kindNotice;
 };
 
 // An edit for a whole amount of money: digits only while typing; leaving it
 // groups the thousands ("1250000" shows as "1,250,000"). The value is the
 // whole number whatever the grouping (0 when empty). Amounts are whole
-// rials: a decimal mark (".", "/", "٫") is typed as the point and ends the
-// amount, so "1500.75" is 1,500, never 150,075; the words under the field
-// say so while the mark stands (AmountWords::withNotice), and leaving it
-// shows "1,500". While it has the
-// focus the amount shows in words under it (AmountWords).
+// rials: a decimal mark (".", "/", "٫") is refused where it is typed, and
+// the text holding it is no amount ("750/5" is neither 750 nor 7,505); the
+// words under the field say so while the mark stands
+// (AmountWords::withNotice). While it has the focus the amount shows in
+// words under it (AmountWords).
 //
 // A window's rules follow valueEdited, never textChanged. The program's own
 // writes (setValue, setText and clear called on the MoneyEdit, the

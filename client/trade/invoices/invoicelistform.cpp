@@ -162,7 +162,7 @@ TInvoiceListForm::TInvoiceListForm(const InvoiceListFlavour &flavour, ClientData
     }
     ui->PageControl1->setCurrentIndex(flavour.openingTab);
     for (QLineEdit *amount : {ui->Edit3, ui->Edit4})
-        connect(amount, &QLineEdit::textEdited, amount, [amount] { TMB::SetNum(amount); });
+        TMB::GroupAsTyped(amount);
     for (QLineEdit *number : {ui->Edit5, ui->Edit6})
         connect(number, &QLineEdit::textEdited, number, [number] { TMB::CheckNum(number); });
 

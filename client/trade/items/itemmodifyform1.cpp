@@ -32,6 +32,9 @@ TItemModifyForm1::TItemModifyForm1(QWidget *parent)
     : TBaseForm(parent), ui(std::make_unique<Ui::ItemModifyForm1>()), m_items(DM1->StorageT)
 {
     ui->setupUi(this);
+    // Prices are never negative.
+    for (MoneyEdit *price : {ui->DBEdit8, ui->DBEdit9})
+        price->limit(0, false);
     new TradeGrid(ui->DBGrid1, m_items,
                   {{"ItemID", u"كد جنس"},
                    {"ItemName", u"نام جنس", 160},

@@ -31,6 +31,9 @@ QStringList unitSuggestions()
 Tnewitemform1::Tnewitemform1(QWidget *parent) : TBaseForm(parent), ui(std::make_unique<Ui::newitemform1>())
 {
     ui->setupUi(this);
+    // Prices are never negative.
+    for (MoneyEdit *price : {ui->Edit3, ui->Edit7})
+        price->limit(0, false);
     for (QComboBox *c : {ui->ComboBox1, ui->ComboBox2}) {
         c->addItems(unitSuggestions());
         c->setCurrentText(QStringLiteral("عدد"));

@@ -1,5 +1,6 @@
 #include "client/trade/items/newkhadamatform1.h"
 
+#include "client/parts/edits/numberedits.h"
 #include "client/shell/clientcatalogue.h"
 #include "client/shell/dm1.h"
 #include "client/trade/items/newitemform1.h"
@@ -13,6 +14,8 @@ TNewKhadamatForm1::TNewKhadamatForm1(QWidget *parent)
     : TBaseForm(parent), ui(std::make_unique<Ui::newkhadamatform1>())
 {
     ui->setupUi(this);
+    // A price is never negative.
+    ui->Edit3->limit(0, false);
     ui->ComboBox2->addItems({QStringLiteral("بسته"), QStringLiteral("عدد"), QStringLiteral("دستگاه"),
                              QStringLiteral("كارتن"), QStringLiteral("تخته")});
     ui->ComboBox2->setCurrentText(QStringLiteral("عدد"));

@@ -36,7 +36,7 @@ TSearchItemForm1::TSearchItemForm1(QWidget *parent)
         upperCaseInput(edit);
         setEnterMovesFocus(edit);
     }
-    connect(ui->Edit3, &QLineEdit::textChanged, this, [this] { TMB::SetNum(ui->Edit3); });
+    TMB::GroupAsTyped(ui->Edit3);
     m_grid = new TradeGrid(ui->DBGrid1, DM1->SearchItem, kColumns);
     ui->DBGrid1->installEventFilter(this);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TSearchItemForm1::BitBtn1Click);
@@ -125,15 +125,15 @@ void TSearchItemForm1::BitBtn3Click()
     ClientDataSet *result = DM1->SearchItem;
     if (!result->Active() || result->IsEmpty())
         return;
-    QString count = QStringLiteral("10");
-    if (!MB->ReadCompleteInfo(count, QStringLiteral("تعداد"), QStringLiteral(" تعداد باركد مورد نياز"),
-                              QStringLiteral("INTEGER")))
+    // A count past 10,000 labels is refused in the prompt, never cut down.
+    qint64 count = 10;
+    if (!MB->ReadCompleteNumber(count, QStringLiteral("تعداد"), QStringLiteral(" تعداد باركد مورد نياز"), 0,
+                                10000))
         return;
     const ItemLabel label{QString::number(result->FieldByName(QStringLiteral("ItemID")).AsInteger()),
                           result->FieldByName(QStringLiteral("ItemName")).AsString() + QLatin1Char(' ') +
                               result->FieldByName(QStringLiteral("Model")).AsString()};
-    const qint64 n = std::clamp<qint64>(StrToInt1(count), 0, 10000);
-    ItemLabels labels(QList<ItemLabel>(n, label));
+    ItemLabels labels(QList<ItemLabel>(count, label));
     try {
         if (LabelOutput)
             LabelOutput()->print(labels);

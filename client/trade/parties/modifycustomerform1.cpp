@@ -73,6 +73,7 @@ TModifyCustomerForm1::TModifyCustomerForm1(QWidget *parent)
             ui->StaticText1->setText(GetNum(StrToInt1(ui->DBEdit6->text())));
     });
     ui->DBEdit6->installEventFilter(this);
+    TMB::GroupAsTyped(ui->DBEdit6);
     setEnterMovesFocus(true);
 }
 
@@ -115,8 +116,7 @@ void TModifyCustomerForm1::closeEvent(QCloseEvent *event)
     TBaseForm::closeEvent(event);
 }
 
-// The credit limit in words below its edit while the edit has the focus;
-// leaving it keeps only its digits.
+// The credit limit in words below its edit while the edit has the focus.
 bool TModifyCustomerForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ui->DBEdit6 && event->type() == QEvent::FocusIn) {
@@ -130,7 +130,6 @@ bool TModifyCustomerForm1::eventFilter(QObject *watched, QEvent *event)
         words->show();
     } else if (watched == ui->DBEdit6 && event->type() == QEvent::FocusOut) {
         ui->StaticText1->hide();
-        TMB::CheckNum(ui->DBEdit6);
     }
     return TBaseForm::eventFilter(watched, event);
 }
@@ -159,7 +158,7 @@ void TModifyCustomerForm1::loadEdits()
     ui->DBEdit3->setText(text("TelNo"));
     ui->DBEdit4->setText(text("Address"));
     ui->DBEdit5->setText(text("MName"));
-    ui->DBEdit6->setText(any ? QString::number(m_parties->FieldByName(QStringLiteral("ValidateNo")).AsInt64())
+    ui->DBEdit6->setText(any ? IntToStr1(m_parties->FieldByName(QStringLiteral("ValidateNo")).AsInt64())
                              : QString());
     ui->ComboBox1->setCurrentIndex(any ? m_parties->FieldByName(QStringLiteral("Gender")).AsInteger() : -1);
     // The miscellaneous party is found but never edited.
@@ -188,7 +187,7 @@ void TModifyCustomerForm1::BitBtn3Click()
 {
     // A credit limit that is no figure is refused where it stands, before
     // the question: nothing is saved.
-    if (!TMB::ReadFigure(ui->DBEdit6, figures::whole))
+    if (!TMB::ReadFigure(ui->DBEdit6, figures::amount))
         return;
     if (!ClientCreateError(ClientMessage::SaveChangesQuestion))
         return;

@@ -26,7 +26,7 @@ Tnewcustomerform1::Tnewcustomerform1(QWidget *parent)
     connect(ui->BitBtn1, &QPushButton::clicked, this, &Tnewcustomerform1::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->SpeedButton1, &QPushButton::clicked, this, &Tnewcustomerform1::SpeedButton1Click);
-    connect(ui->Edit6, &QLineEdit::textEdited, this, [this] { TMB::SetNum(ui->Edit6); });
+    TMB::GroupAsTyped(ui->Edit6);
     setEnterMovesFocus(true);
 }
 

@@ -32,6 +32,7 @@
 #include "tests/support/dialogdriver.h"
 #include "tests/support/lookuptyping.h"
 #include "tests/support/modalscript.h"
+#include "tests/support/persiankeys.h"
 
 #include <QAccessible>
 #include <QCborArray>
@@ -358,6 +359,69 @@ private slots:
         QCOMPARE(answers.shown, QStringList{u"چك مورد نظر هم اكنون موجود است. آيا ادامه مي دهيد؟"_s});
         QCOMPARE(value(u"SELECT COUNT(*) FROM CheckIn"_s), before);
         QCOMPARE(form.TopCheck(), 0.0);
+    }
+
+    // Cheque and account numbers are codes, typed with the client's Persian
+    // key map on: "۳۳۳۴۴" on account "۵۵۵" is stored as 33344 on 555, and
+    // then "33344" on "555" (the same bank and branch) asks "already
+    // exists", as it does for a cheque stored before in Persian digits;
+    // paid cheques alike ("7788" after "۷۷۸۸").
+    void chequeNumbersAsCodes()
+    {
+        const QString exists = u"چك مورد نظر هم اكنون موجود است. آيا ادامه مي دهيد؟"_s;
+        {
+            TCheckInForm1 form;
+            form.enterFreeMode(0);
+            showAndWait(form);
+            const auto typeNumbers = [&](const QString &number, const QString &account) {
+                typeReceived(form, u"PN"_s, number, 1000);
+                const PersianKeys persian;
+                typeOver(child<QLineEdit>(&form, "Edit4"), number);
+                typeOver(child<QLineEdit>(&form, "Edit3"), account);
+            };
+            typeNumbers(u"۳۳۳۴۴"_s, u"۵۵۵"_s);
+            {
+                BoxAnswers answers{{"Yes"}, {"No"}, {"No"}};
+                clickOn(child<QPushButton>(&form, "BitBtn1"));
+                QVERIFY(answers.shown.value(0).startsWith(u"آيا اطلاعات  چك شماره"_s));
+            }
+            QCOMPARE(rows(u"SELECT CheckNum, AccNum FROM CheckIn WHERE CheckNum LIKE '%33344' "
+                          "OR CheckNum LIKE '%۳۳۳۴۴'"_s),
+                     QStringList{u"33344 555"_s});
+            for (const bool storedInPersian : {false, true}) {
+                if (storedInPersian)
+                    sql(u"UPDATE CheckIn SET CheckNum='۳۳۳۴۴', AccNum='۵۵۵' WHERE CheckNum='33344'"_s);
+                typeNumbers(u"33344"_s, u"555"_s);
+                BoxAnswers answers{{"No"}};
+                clickOn(child<QPushButton>(&form, "BitBtn1"));
+                QCOMPARE(answers.shown, QStringList{exists});
+            }
+            QCOMPARE(value(u"SELECT COUNT(*) FROM CheckIn WHERE CheckNum IN ('33344', '۳۳۳۴۴')"_s), 1);
+        }
+        TCheckOutForm1 form;
+        form.enterFreeMode(0);
+        showAndWait(form);
+        const auto typeNumber = [&](const QString &number) {
+            typeIssued(form, m_bank2, u"R"_s, number, 1000);
+            const PersianKeys persian;
+            typeOver(child<QLineEdit>(&form, "Edit3"), number);
+        };
+        typeNumber(u"۷۷۸۸"_s);
+        {
+            BoxAnswers answers{{"Yes"}, {"No"}};
+            clickOn(child<QPushButton>(&form, "BitBtn1"));
+            QVERIFY(answers.shown.value(0).startsWith(u"آيا اطلاعات  چك شماره"_s));
+        }
+        QCOMPARE(value(u"SELECT COUNT(*) FROM CheckOut WHERE CheckNum='7788'"_s), 1);
+        for (const bool storedInPersian : {false, true}) {
+            if (storedInPersian)
+                sql(u"UPDATE CheckOut SET CheckNum='۷۷۸۸' WHERE CheckNum='7788'"_s);
+            typeNumber(u"7788"_s);
+            BoxAnswers answers{{"No"}};
+            clickOn(child<QPushButton>(&form, "BitBtn1"));
+            QCOMPARE(answers.shown, QStringList{exists});
+        }
+        QCOMPARE(value(u"SELECT COUNT(*) FROM CheckOut WHERE CheckNum IN ('7788', '۷۷۸۸')"_s), 1);
     }
 
     // The dependent protocol: pending cheques of the connection, the amount

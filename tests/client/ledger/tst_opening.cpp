@@ -468,6 +468,60 @@ private slots:
         QCOMPARE(voucherRows(flag("L2") - 1).value(0), u"1001 5000000 موجودي هنگام افتتاحيه"_s);
     }
 
+    // With the client's Persian key map on, a figure a box does not take is
+    // refused where it stands, by Enter as by "ثبت", and the row keeps what
+    // it held: twenty digits in the cash box (never cut to its first
+    // eighteen) and "750/5" as a party's credit balance (amounts are whole
+    // rials, never 750).
+    void pastTheBoxRefused_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("cash, twenty digits") << u"TInitBankMojudiForm1"_s << u"1001"_s << u"موجودي:"_s
+                                             << u"12345678901234567890"_s << u"12345678901234567890"_s;
+        QTest::newRow("party credit, 750/5")
+            << u"TInitCustomerMojudiForm1"_s << u"پارسا"_s << u"بستانكار:"_s << u"750/5"_s << u"750.5"_s;
+    }
+    void pastTheBoxRefused()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, row);
+        QFETCH(QString, caption);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        std::unique_ptr<QDialog> form;
+        if (window == u"TInitBankMojudiForm1"_s)
+            form = std::make_unique<TInitBankMojudiForm1>();
+        else
+            form = std::make_unique<TInitCustomerMojudiForm1>();
+        showAndWait(*form);
+        auto *grid = child<QTableView>(*form, "DBGrid1");
+        QVERIFY(clickRowShowing(grid, row));
+        // The row's balance as the list shows it (its last column).
+        const auto held = [grid] {
+            const QModelIndex at = grid->currentIndex();
+            return grid->model()->index(at.row(), grid->model()->columnCount() - 1).data().toString();
+        };
+        const QString before = held();
+        auto *box = byCaption<MoneyEdit>(form.get(), caption);
+        PersianKeyMap::instance()->setPersian();
+        const auto english = qScopeGuard([] { PersianKeyMap::instance()->setEnglish(); });
+        typeOver(box, typed);
+        QCOMPARE(box->text(), shown);
+        QCOMPARE(box->accessibleDescription(), box->refusalNotice());
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(box->hasFocus());
+        clickOn(buttonOf(form.get(), u"ثبت"_s));
+        QTRY_VERIFY(box->hasFocus());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(box->text(), shown);
+        QCOMPARE(held(), before);
+        leave(*form);
+    }
+
     // Two periods, the active and the default coloured, the default winning;
     // setting the default leaves the active one.
     void periods()

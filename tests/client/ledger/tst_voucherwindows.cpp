@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <utility>
 
 using namespace korvalis;
 using namespace testing;
@@ -220,30 +221,36 @@ private slots:
         form.close();
     }
 
-    // The amounts as a Persian keyboard types them: "۲۵۰۰۰۰" in "بدهكار:"
-    // is 250,000; a credit "3,5" is refused where it stands (its notice read
-    // through the accessibility interface) and adds no row.
+    // The amounts typed with the client's Persian key map on: "۲۵۰۰۰۰" in
+    // "بدهكار:" is 250,000; the user's comma stays the user's, so
+    // "395,000" then "0" is refused where it stands (never 3,950,000), and
+    // so is a credit "3,5" (the notice read through the accessibility
+    // interface): neither adds a row.
     void amountsAsTyped()
     {
+        const PersianKeys persian;
         TAccForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         enterRow(form, 10, 1001, QString(), QString(), u"d"_s);
         auto *debit = child<QLineEdit>(form, "Edit3");
         auto *credit = child<QLineEdit>(form, "Edit4");
+        auto *add = child<QPushButton>(form, "BitBtn1");
+        typeOver(credit, u"0"_s);
+        for (const auto &[box, typed] : {std::pair{debit, u"395,0000"_s}, std::pair{credit, u"3,5"_s}}) {
+            typeOver(box, typed);
+            QCOMPARE(box->text(), typed);
+            QTest::mouseClick(add, Qt::LeftButton);
+            QCOMPARE(form.focusWidget(), box);
+            QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description),
+                     TMB::FigureNotice(figures::amount));
+            QCOMPARE(box->text(), typed);
+            QCOMPARE(rows(u"SELECT COUNT(*) FROM AccTrash"_s), QStringList{u"0"_s});
+            typeOver(box, u"0"_s);
+        }
+
         typeOver(debit, u"۲۵۰۰۰۰"_s);
         QCOMPARE(debit->text(), u"250,000"_s);
-        typeOver(credit, u"3,5"_s);
-        QCOMPARE(credit->text(), u"3,5"_s);
-        auto *add = child<QPushButton>(form, "BitBtn1");
-        QTest::mouseClick(add, Qt::LeftButton);
-        QCOMPARE(form.focusWidget(), credit);
-        QCOMPARE(QAccessible::queryAccessibleInterface(credit)->text(QAccessible::Description),
-                 TMB::FigureNotice(figures::amount));
-        QCOMPARE(credit->text(), u"3,5"_s);
-        QCOMPARE(rows(u"SELECT COUNT(*) FROM AccTrash"_s), QStringList{u"0"_s});
-
-        typeOver(credit, u"0"_s);
         QString shown;
         answerNext(&shown);
         QTest::mouseClick(add, Qt::LeftButton);
@@ -273,6 +280,81 @@ private slots:
         QCOMPARE(ledgers->text(),
                  m_client.value(u"SELECT MoienName FROM Moien WHERE Moien = 1001"_s).toString());
         QVERIFY(!ledgers->text().isEmpty());
+        form.close();
+    }
+
+    // With the client's Persian key map on, "كل:" typed by its code, Return,
+    // then "معين:" by its code, Return, finds the ledger as when the group is
+    // picked by name: the row goes to 1001.
+    void ledgerByCodesTyped_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("ledger");
+        QTest::newRow("Latin digits") << u"10"_s << u"1001"_s;
+        QTest::newRow("Persian digits") << u"۱۰"_s << u"۱۰۰۱"_s;
+    }
+    void ledgerByCodesTyped()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, ledger);
+        const PersianKeys persian;
+        TAccForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *groups = byCaption<TDBLookupFrame1>(&form, u"كل:"_s);
+        auto *ledgers = byCaption<TDBLookupFrame1>(&form, u"معين:"_s);
+        typeOver(groups->Edit1, group);
+        QTest::keyClick(groups->Edit1, Qt::Key_Return);
+        QTRY_VERIFY(ledgers->Edit1->hasFocus());
+        QCOMPARE(groups->Edit1->text(),
+                 m_client.value(u"SELECT CollName FROM Coll WHERE Coll = 10"_s).toString());
+        QCOMPARE(groups->DBLookupComboBox1->KeyValue().toLongLong(), 10);
+        typeOver(ledgers->Edit1, ledger);
+        QTest::keyClick(ledgers->Edit1, Qt::Key_Return);
+        QTRY_VERIFY(!ledgers->Edit1->hasFocus());
+        QCOMPARE(ledgers->Edit1->text(),
+                 m_client.value(u"SELECT MoienName FROM Moien WHERE Moien = 1001"_s).toString());
+        QCOMPARE(ledgers->DBLookupComboBox1->KeyValue().toLongLong(), 1001);
+
+        // The row goes to the ledger found; "395,000" is 395,000.
+        auto *debit = byCaption(&form, u"بدهكار:"_s);
+        typeOver(debit, u"395,000"_s);
+        QCOMPARE(debit->text(), u"395,000"_s);
+        answerNext(nullptr);
+        QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(u"SELECT MoienNo, Cost FROM AccTrash"_s),
+                                  QStringList{u"1001 395000"_s}, 20000);
+        form.close();
+    }
+
+    // A code that is no group's or ledger's is said so (client message 69)
+    // and stays in the box as typed.
+    void unknownCodeSaidAndKept()
+    {
+        const PersianKeys persian;
+        TAccForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *groups = byCaption<TDBLookupFrame1>(&form, u"كل:"_s);
+        auto *ledgers = byCaption<TDBLookupFrame1>(&form, u"معين:"_s);
+        QString shown;
+        typeOver(groups->Edit1, u"۷۷"_s);
+        answerNext(&shown, "OK");
+        QTest::keyClick(groups->Edit1, Qt::Key_Return);
+        QTRY_COMPARE(shown, u"كد مورد نظر يافت نشد"_s);
+        QCOMPARE(groups->Edit1->text(), u"۷۷"_s);
+
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        typeOver(groups->Edit1, u"10"_s);
+        QTest::keyClick(groups->Edit1, Qt::Key_Return);
+        QTRY_VERIFY(ledgers->Edit1->hasFocus());
+        shown.clear();
+        typeOver(ledgers->Edit1, u"9999"_s);
+        answerNext(&shown, "OK");
+        QTest::keyClick(ledgers->Edit1, Qt::Key_Return);
+        QTRY_COMPARE(shown, u"كد مورد نظر يافت نشد"_s);
+        QCOMPARE(ledgers->Edit1->text(), u"9999"_s);
         form.close();
     }
 

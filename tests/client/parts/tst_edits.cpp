@@ -164,59 +164,132 @@ private slots:
         QCOMPARE(quantity.text(), QStringLiteral("2.5"));
     }
 
-    // Amounts are whole rials: a decimal mark typed (the point, the slash or
-    // the Persian decimal separator) ends the amount, so the digits after it
-    // never join those before it; the field says so beside it, and leaving
-    // it shows the amount it holds.
-    void moneyDecimalMarks_data()
+    // Every kind of box that takes a figure, typed by keys with the
+    // client's Persian key map on (its comma key types the grouping comma
+    // in a figure; Persian digits come as a Persian keyboard sends them):
+    // what the box shows, the figure it holds or "refused", and whether the
+    // refusal is shown where it stands. Kinds: "money" a MoneyEdit (the
+    // totals, payments, cheques, opening balances); "price" one that takes
+    // no negative figure (the item windows' prices); "money18" one given a
+    // length of 18 (the opening cash and bank box); "quantity" a
+    // QuantityEdit; "grouped" a plain edit grouped as it is typed (the
+    // voucher's rows, a party's credit limit, the invoice lists' bounds,
+    // the stored reports' amounts, the item search). A box holding a
+    // figure starts from 1,000.
+    void everyBoxKindByKeys_data()
     {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<QString>("mark");
-        QTest::addColumn<QString>("after");
-        QTest::addColumn<qint64>("amount");
-        QTest::newRow("point") << "1500"
-                               << "."
-                               << "75" << Q_INT64_C(1500);
-        QTest::newRow("slash") << "99500"
-                               << "/"
-                               << "5" << Q_INT64_C(99500);
-        QTest::newRow("Persian decimal separator")
-            << "1500" << QString(QChar(0x066B)) << "75" << Q_INT64_C(1500);
-        QTest::newRow("mark first") << ""
-                                    << "."
-                                    << "5" << Q_INT64_C(0);
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("held");
+        const QString refused = u"refused"_s;
+        for (const bool grouped : {false, true}) {
+            // The money box shows digits only while it is typed in; the
+            // grouped box groups them as they come.
+            const char *kind = grouped ? "grouped" : "money";
+            const auto as = [grouped](const QString &money, const QString &shownGrouped) {
+                return grouped ? shownGrouped : money;
+            };
+            QTest::addRow("%s: 395,000", kind) << kind << u"395,000"_s << u"395,000"_s << u"395000"_s;
+            QTest::addRow("%s: 395,0000", kind) << kind << u"395,0000"_s << u"395,0000"_s << refused;
+            QTest::addRow("%s: 1,0000", kind) << kind << u"1,0000"_s << u"1,0000"_s << refused;
+            QTest::addRow("%s: Persian digits", kind)
+                << kind << u"۷۰۰۰۰۰۰"_s << as(u"7000000"_s, u"7,000,000"_s) << u"7000000"_s;
+            QTest::addRow("%s: 750/5", kind) << kind << u"750/5"_s << u"750.5"_s << refused;
+            QTest::addRow("%s: 1500.75", kind)
+                << kind << u"1500.75"_s << as(u"1500.75"_s, u"1,500.75"_s) << refused;
+            QTest::addRow("%s: negative", kind) << kind << u"-480,000"_s << u"-480,000"_s << u"-480000"_s;
+            QTest::addRow("%s: twenty digits", kind)
+                << kind << u"12345678901234567890"_s
+                << as(u"12345678901234567890"_s, u"1,234,567,890,123,456,7890"_s) << refused;
+        }
+        // The grouped box places its own commas as digits come, and keeps
+        // the user's until the user removes them.
+        QTest::newRow("grouped: digits grouped")
+            << "grouped" << u"3950000"_s << u"3,950,000"_s << u"3950000"_s;
+        QTest::newRow("grouped: the user's comma removed")
+            << "grouped" << u"395,000<<<<000"_s << u"395,000"_s << u"395000"_s;
+        QTest::newRow("grouped: a group typed on")
+            << "grouped" << u"395,000,000"_s << u"395,000,000"_s << u"395000000"_s;
+        QTest::newRow("price: negative") << "price" << u"-480,000"_s << u"-480,000"_s << refused;
+        QTest::newRow("price: 480,000") << "price" << u"480,000"_s << u"480,000"_s << u"480000"_s;
+        QTest::newRow("money18: eighteen digits")
+            << "money18" << u"123456789012345678"_s << u"123456789012345678"_s << u"123456789012345678"_s;
+        QTest::newRow("money18: twenty digits")
+            << "money18" << u"12345678901234567890"_s << u"12345678901234567890"_s << refused;
+        QTest::newRow("quantity: 29,5") << "quantity" << u"29,5"_s << u"29,5"_s << refused;
+        QTest::newRow("quantity: 2/5") << "quantity" << u"2/5"_s << u"2.5"_s << u"2.5"_s;
+        QTest::newRow("quantity: negative") << "quantity" << u"-2"_s << u"-2"_s << refused;
     }
-    void moneyDecimalMarks()
+    void everyBoxKindByKeys()
     {
-        QFETCH(QString, before);
-        QFETCH(QString, mark);
-        QFETCH(QString, after);
-        QFETCH(qint64, amount);
+        QFETCH(QString, kind);
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(QString, held);
         QWidget window;
-        auto *money = new MoneyEdit(&window);
-        money->setObjectName(QStringLiteral("Edit3"));
+        QLineEdit *box = nullptr;
+        if (kind == u"grouped") {
+            box = new QLineEdit(&window);
+            TMB::GroupAsTyped(box);
+            box->setText(u"1,000"_s);
+        } else if (kind == u"quantity") {
+            auto *quantity = new QuantityEdit(&window);
+            quantity->setValue(1000);
+            box = quantity;
+        } else {
+            auto *money = new MoneyEdit(&window);
+            if (kind == u"price")
+                money->limit(0, false);
+            if (kind == u"money18")
+                money->setMaxLength(18);
+            money->setValue(1000);
+            box = money;
+        }
         auto *other = new QLineEdit(&window);
-        money->setGeometry(10, 10, 150, 24);
-        other->setGeometry(10, 60, 150, 24);
+        other->move(0, 40);
         window.resize(300, 100);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        QList<qint64> amounts;
-        connect(money, &MoneyEdit::valueEdited, this, [&](qint64 v) { amounts << v; });
-        money->setFocus();
-        QTest::keyClicks(money, before);
-        QTest::sendKeyEvent(QTest::Click, money, mark == u"." ? Qt::Key_Period : Qt::Key_unknown, mark,
-                            Qt::NoModifier);
-        QTest::keyClicks(money, after);
-        QCOMPARE(money->text(), before + QStringLiteral(".") + after);
-        auto *words = window.findChild<QLabel *>(QStringLiteral("Edit3Words"));
-        QVERIFY(words && words->isVisible());
-        QCOMPARE(words->text(), GetNum(amount) + QStringLiteral(" - ") + AmountWords::wholeRialsNotice());
-        QCOMPARE(money->value(), amount);
-        QCOMPARE(amounts.isEmpty() ? Q_INT64_C(0) : amounts.last(), amount);
-        other->setFocus();
-        QCOMPARE(money->text(), IntToStr1(amount));
-        QCOMPARE(money->value(), amount);
+        const PersianKeys persian;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : keys) {
+            if (c == u'<')
+                QTest::keyClick(box, Qt::Key_Backspace);
+            else if (c.unicode() < 0x80)
+                QTest::keyClick(box, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QCOMPARE(box->text(), shown);
+        const bool refusal = held == u"refused";
+        std::optional<qint64> value;
+        if (auto *number = qobject_cast<NumberEdit *>(box)) {
+            if (const std::optional<Figure> f = number->figure())
+                value = f->wholeValue();
+            if (kind == u"quantity" && number->figure())
+                QCOMPARE(QString::number(number->figure()->toDouble()), held);
+            QCOMPARE(number->figureRead(), !refusal);
+        } else {
+            QCOMPARE(TMB::HoldsRefusedFigure(box), refusal);
+            if (const std::optional<Figure> f = readFigure(box->text(), figures::amount))
+                value = f->wholeValue();
+            QCOMPARE(!TMB::RefuseHeldText(box), !refusal);
+        }
+        // A refused text is said where it stands and is the box's
+        // description; nothing is read from it.
+        QCOMPARE(bool(value), !refusal);
+        QCOMPARE(!box->accessibleDescription().isEmpty(), refusal);
+        if (refusal) {
+            QVERIFY(box->hasFocus());
+            QCOMPARE(box->selectedText(), shown);
+        } else if (kind != u"quantity") {
+            QCOMPARE(QString::number(*value), held);
+        }
+        if (auto *money = qobject_cast<MoneyEdit *>(box))
+            QCOMPARE(money->value(), refusal ? 1000 : *value);
+        QToolTip::hideText();
     }
 
     // A quantity takes its figure as a Persian keyboard gives it, typed or

@@ -140,15 +140,15 @@ private slots:
     }
     void cleanupTestCase() { destroyMB(); }
 
-    // The size typed in the size box is held between 6 and 14; No prints
-    // nothing.
+    // The size typed in the size box is one from 6 to 14: past them the box
+    // refuses it and stays (then No prints nothing); No prints nothing.
     void fontSizeFromTheBox_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("yes");
         QTest::addColumn<int>("printedAt");
-        QTest::newRow("20") << "20" << true << 14;
-        QTest::newRow("3") << "3" << true << 6;
+        QTest::newRow("20") << "20" << true << 0;
+        QTest::newRow("3") << "3" << true << 0;
         QTest::newRow("9") << "9" << true << 9;
         QTest::newRow("no") << "12" << false << 0;
     }
@@ -161,14 +161,19 @@ private slots:
         RecordingOutput out;
         ReportOutputSwitch toRecording(&out);
         TGeneralPrintForm1 printer;
+        bool stayed = false;
         onDialog([&](TMB *d) {
             edit(d)->setText(typed);
             button(d, yes ? "Yes" : "No")->click();
+            stayed = d->isVisible();
+            if (stayed)
+                button(d, "No")->click();
         });
         printer.CreateQuickRep(w.grid, 10, false, false, {}, {}, "t1", "t2", {}, false);
+        QCOMPARE(stayed, yes && printedAt == 0);
         QCOMPARE(printer.printedFontSize(), printedAt);
-        QCOMPARE(out.pages.isEmpty(), !yes);
-        if (yes)
+        QCOMPARE(out.pages.isEmpty(), printedAt == 0);
+        if (printedAt != 0)
             QCOMPARE(out.texts(0, "0-0").value(0).font.pointSize(), printedAt);
     }
 

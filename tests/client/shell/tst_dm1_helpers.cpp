@@ -19,6 +19,7 @@
 #include "server/db/template.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
+#include "tests/support/dialogdriver.h"
 #include "tests/support/periodhome.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -371,19 +373,34 @@ private slots:
         QCOMPARE(frame.DBLookupComboBox1->KeyValue().toLongLong(), 99801);
         m_dm->SetMoienCode(frame.Panel1, 98);
         QCOMPARE(frame.Edit1->text(), QStringLiteral("Out"));
-        // A code (with a quote) becomes the account's name.
+        // A code (with a quote) becomes the account's name, the account
+        // chosen as if picked from the list.
         frame.Edit1->setText(QStringLiteral("O'1"));
         frame.Panel1Exit(frame.Panel1);
         QCOMPARE(frame.DBLookupComboBox1->KeyValue().toLongLong(), 0);
         m_dm->SetMoienCode(frame.Panel1, 98);
         QCOMPARE(frame.Edit1->text(), QStringLiteral("Out"));
+        QCOMPARE(frame.DBLookupComboBox1->KeyValue().toLongLong(), 99801);
+        QCOMPARE(m_dm->MoienQuery2->FieldByName(QStringLiteral("Moien")).AsInteger(), 99801);
         frame.Panel1Exit(frame.Panel1);
         QCOMPARE(frame.DBLookupComboBox1->KeyValue().toLongLong(), 99801);
-        // An unknown code leaves the edit empty.
+        // An unknown code the program wrote leaves the edit empty; one the
+        // user typed (the edit modified, as keys leave it) is said so
+        // (client message 69) and stays as typed.
         frame.Edit1->setText(QStringLiteral("nothing"));
         frame.Panel1Exit(frame.Panel1);
         m_dm->SetMoienCode(frame.Panel1, 98);
         QCOMPARE(frame.Edit1->text(), QString());
+        createMB();
+        const auto noMB = qScopeGuard([] { destroyMB(); });
+        frame.Edit1->setText(QStringLiteral("nothing"));
+        frame.Edit1->setModified(true);
+        frame.Panel1Exit(frame.Panel1);
+        QString shown;
+        answerNext(&shown, "OK");
+        m_dm->SetMoienCode(frame.Panel1, 98);
+        QCOMPARE(shown, QStringLiteral("كد مورد نظر يافت نشد"));
+        QCOMPARE(frame.Edit1->text(), QStringLiteral("nothing"));
         m_dm->MoienQuery2->Close();
     }
 

@@ -11,14 +11,20 @@
 #include "client/parts/edits/numberedits.h"
 #include "client/shell/clientstate.h"
 #include "client/shell/windowregistry.h"
+#include "common/ui/figureinput.h"
+#include "common/ui/tmb.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/everywindow.h"
+#include "tests/support/persiankeys.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QTest>
+#include <QToolTip>
+#include <functional>
 
 using namespace korvalis;
 using namespace testing;
@@ -187,6 +193,33 @@ class TstWindowValues : public QObject
         }
     }
 
+    // Shows `window` as a command does (not modal) and runs `visit` on it,
+    // the boxes that open over it closed; the window is closed and released
+    // after. False when it does not stay shown; `faults` takes a failure.
+    static bool walk(const QString &window, const std::function<void(QDialog &, BoxesClosed &)> &visit,
+                     QStringList &faults)
+    {
+        bool shown = false;
+        try {
+            Windows().use(window, [&](QDialog &w) {
+                BoxesClosed boxes(&w);
+                if (window == u"TSelectMoienForm1"_s) {
+                    w.setProperty("Kind1", 1);
+                    w.setProperty("Kind2", 0);
+                }
+                shown = showActive(w);
+                if (shown)
+                    visit(w, boxes);
+                w.reject();
+                w.hide();
+            });
+        } catch (const std::exception &e) {
+            faults << u"failed: "_s + QString::fromUtf8(e.what());
+        }
+        Windows().release(window);
+        return shown;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -222,17 +255,11 @@ private slots:
     {
         QFETCH(QString, window);
         QStringList faults;
-        bool shown = false;
         int walked = 0;
-        try {
-            Windows().use(window, [&](QDialog &w) {
-                BoxesClosed boxes(&w);
-                if (window == u"TSelectMoienForm1"_s) {
-                    w.setProperty("Kind1", 1);
-                    w.setProperty("Kind2", 0);
-                }
-                shown = showActive(w);
-                const QList<ValueField> fields = shown ? valueFields(w) : QList<ValueField>{};
+        const bool shown = walk(
+            window,
+            [&](QDialog &w, BoxesClosed &boxes) {
+                const QList<ValueField> fields = valueFields(w);
                 walked = int(fields.size());
                 if (!fields.isEmpty()) {
                     // A value typed into each field the click leaves the
@@ -268,17 +295,102 @@ private slots:
                     if (!w.isVisible())
                         faults << u"the window closed on the way"_s;
                 }
-                w.reject();
-                w.hide();
-            });
-        } catch (const std::exception &e) {
-            faults << u"failed: "_s + QString::fromUtf8(e.what());
-        }
-        Windows().release(window);
+            },
+            faults);
         if (!shown && faults.isEmpty())
             QSKIP("the window does not stay shown by itself");
         if (walked == 0 && faults.isEmpty())
             QSKIP("no money, quantity or date field");
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
+    }
+
+    // Every box of every registered window that groups an amount as it is
+    // typed (TMB::GroupAsTyped), typed by keys with the client's Persian
+    // key map on: "395,000" is 395,000; one more "0" is refused where it
+    // stands ("395,0000", never 3,950,000) and the window's checks refuse
+    // it; digits alone are grouped, Persian ones as Latin. The kinds of
+    // figure box the window has are logged.
+    void groupedAsTypedKeepTheUsersComma_data() { addWindowRows(); }
+    void groupedAsTypedKeepTheUsersComma()
+    {
+        QFETCH(QString, window);
+        QStringList faults;
+        int walked = 0;
+        const bool shown = walk(
+            window,
+            [&](QDialog &w, BoxesClosed &boxes) {
+                QMap<QString, int> kinds;
+                QList<QLineEdit *> grouped;
+                for (QLineEdit *edit : w.findChildren<QLineEdit *>()) {
+                    if (edit->window() != &w || !edit->isVisibleTo(&w))
+                        continue;
+                    const auto *validator = dynamic_cast<const FigureValidator *>(edit->validator());
+                    QString kind;
+                    if (auto *number = qobject_cast<NumberEdit *>(edit))
+                        kind = QString::fromLatin1(number->metaObject()->className()).section(u':', -1) +
+                               (number->rules().most > 0 ? u" (bounded)"_s : QString()) +
+                               (qobject_cast<MoneyEdit *>(edit) && !number->rules().negative
+                                    ? u" (no negative)"_s
+                                    : QString());
+                    else if (qobject_cast<DateEdit *>(edit))
+                        kind = u"DateEdit"_s;
+                    else if (validator && validator->rules().groups)
+                        kind = u"grouped as typed"_s;
+                    else if (validator)
+                        kind = u"figure box"_s;
+                    if (kind.isEmpty())
+                        continue;
+                    ++kinds[kind];
+                    if (kind == u"grouped as typed"_s && edit->isEnabled() && !edit->isReadOnly())
+                        grouped << edit;
+                }
+                QStringList found;
+                for (auto k = kinds.cbegin(); k != kinds.cend(); ++k)
+                    found << u"%1 x%2"_s.arg(k.key()).arg(k.value());
+                if (!found.isEmpty())
+                    qInfo("%s: %s", qPrintable(window), qPrintable(found.join(u", "_s)));
+                const PersianKeys persian;
+                for (QLineEdit *edit : grouped) {
+                    if (!w.isVisible())
+                        break;
+                    click(edit);
+                    if (QApplication::focusWidget() != edit)
+                        continue;
+                    ++walked;
+                    const QString name = nameOf(edit);
+                    const auto typeOver = [edit](const QString &keys) {
+                        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                        for (const QChar c : keys) {
+                            if (c.unicode() < 0x80)
+                                QTest::keyClick(edit, char(c.unicode()));
+                            else
+                                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c),
+                                                    Qt::NoModifier);
+                        }
+                    };
+                    typeOver(u"395,000"_s);
+                    if (edit->text() != u"395,000"_s || TMB::HoldsRefusedFigure(edit))
+                        faults << u"%1: 395,000 shows %2"_s.arg(name, edit->text());
+                    QTest::keyClicks(edit, u"0"_s);
+                    if (edit->text() != u"395,0000"_s || !TMB::HoldsRefusedFigure(edit) ||
+                        edit->accessibleDescription().isEmpty())
+                        faults << u"%1: 395,0000 shows %2, not refused"_s.arg(name, edit->text());
+                    if (!TMB::RefuseHeldFigure(&w))
+                        faults << u"%1: the window's checks take 395,0000"_s.arg(name);
+                    QToolTip::hideText();
+                    typeOver(u"۷۰۰۰۰۰۰"_s);
+                    if (edit->text() != u"7,000,000"_s || TMB::HoldsRefusedFigure(edit))
+                        faults << u"%1: Persian 7000000 shows %2"_s.arg(name, edit->text());
+                    typeOver(u"0"_s);
+                    for (const QString &box : boxes.take())
+                        faults << name + u" opened "_s + box;
+                }
+            },
+            faults);
+        if (!shown && faults.isEmpty())
+            QSKIP("the window does not stay shown by itself");
+        if (walked == 0 && faults.isEmpty())
+            QSKIP("no box grouped as typed");
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"\n"_s)));
     }
 };

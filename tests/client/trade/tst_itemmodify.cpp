@@ -174,8 +174,9 @@ private slots:
     }
 
     // Typed by keys: a unit ratio of 0 is refused with message 121 and the
-    // ratio's reason, nothing applied; a retail price typed "1500.75" is
-    // saved as 1,500, never as the digits joined (150,075).
+    // ratio's reason, nothing applied; a retail price typed "1500.75" (prices
+    // are whole rials) or "-480,000" is refused where it stands, nothing
+    // saved, never as 1,500 nor the digits joined (150,075); "1500" then is.
     void typedRatioAndPrice()
     {
         TItemModifyForm1 form;
@@ -197,7 +198,19 @@ private slots:
 
         form.activateWindow(); // back from the message box
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        typeOver(price, QStringLiteral("1500.75"));
+        const QString stored = column(3, "SelPrice");
+        for (const QString &typed : {QStringLiteral("1500.75"), QStringLiteral("-480,000")}) {
+            typeOver(price, typed);
+            typeOver(ratio, QStringLiteral("6"));
+            QCOMPARE(price->text(), typed);
+            const DialogWatch noBox;
+            QTest::mouseClick(save, Qt::LeftButton);
+            QTRY_COMPARE(form.focusWidget(), price);
+            QVERIFY(!price->accessibleDescription().isEmpty());
+            QVERIFY(!noBox.shown());
+            QCOMPARE(column(3, "SelPrice"), stored);
+        }
+        typeOver(price, QStringLiteral("1500"));
         typeOver(ratio, QStringLiteral("6")); // leaving the price shows what it holds
         QCOMPARE(price->text(), QStringLiteral("1,500"));
         texts.clear();

@@ -8,11 +8,13 @@
 #include "client/trade/items/newitemform1.h"
 #include "client/trade/items/newkhadamatform1.h"
 #include "tests/client/trade/tradefixture.h"
+#include "tests/support/persiankeys.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 
 using namespace korvalis;
 using namespace testing;
@@ -167,10 +169,11 @@ private slots:
         form.close();
     }
 
-    // Typed by keys: a unit ratio of 0 between two units is refused with
-    // message 121 and nothing is saved; a price typed with a decimal point
-    // is the whole rials before it, 99,500, never the digits joined
-    // (995,005).
+    // Typed by keys with the Persian key map on: a retail price typed with a
+    // decimal point (prices are whole rials) and a negative wholesale price
+    // are refused where they stand, nothing saved and no question asked;
+    // then a unit ratio of 0 between two units is refused with message 121;
+    // the item is saved once every figure reads.
     void newGoodsRatioAndPriceTyped()
     {
         Tnewitemform1 form;
@@ -183,9 +186,28 @@ private slots:
         typeOver(child<QComboBox>(form, "ComboBox1")->lineEdit(), QStringLiteral("box"));
         typeOver(child<QLineEdit>(form, "Edit5"), QStringLiteral("0"));
         typeOver(child<QLineEdit>(form, "Edit6"), QStringLiteral("100"));
-        typeOver(child<QLineEdit>(form, "Edit3"), QStringLiteral("99500.5"));
         typeOver(child<QLineEdit>(form, "Edit4"), QStringLiteral("1"));
         typeOver(child<QLineEdit>(form, "Edit9"), QStringLiteral("54321"));
+        std::optional<PersianKeys> persian(std::in_place);
+        auto *retail = child<QLineEdit>(form, "Edit3");
+        auto *wholesale = child<QLineEdit>(form, "Edit7");
+        typeOver(retail, QStringLiteral("99500/5"));
+        for (QLineEdit *refused : {retail, wholesale}) {
+            if (refused == wholesale) {
+                typeOver(retail, QStringLiteral("99500"));
+                typeOver(wholesale, QStringLiteral("-480,000"));
+            }
+            const DialogWatch noBox;
+            QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+            QTRY_COMPARE(form.focusWidget(), refused);
+            QVERIFY(!refused->accessibleDescription().isEmpty());
+            QVERIFY(!noBox.shown());
+            QCOMPARE(nextItem(), id);
+        }
+        QCOMPARE(wholesale->text(), QStringLiteral("-480,000"));
+        typeOver(wholesale, QStringLiteral("98,000"));
+        persian.reset();
+
         QStringList shown;
         answer({"OK"}, &shown);
         QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
@@ -201,7 +223,7 @@ private slots:
         QCOMPARE(m_f.rows(QStringLiteral("SELECT Unit1, Unit2, Div1, SelPrice, CollSelPrice FROM Storage "
                                          "WHERE ItemID=?"),
                           {id}),
-                 (QList<QVariantList>{{QStringLiteral("pc"), QStringLiteral("box"), 12.0, 99500, 99500}}));
+                 (QList<QVariantList>{{QStringLiteral("pc"), QStringLiteral("box"), 12.0, 99500, 98000}}));
         form.close();
     }
 

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTableView>
+#include <optional>
 
 using namespace korvalis;
 using namespace testing;
@@ -371,10 +372,11 @@ private slots:
         form.close();
     }
 
-    // The credit limit as a Persian keyboard types it: "۵۰۰۰۰۰۰" in a new
-    // party is 5,000,000; typed over a stored 800,000,000 in the change
-    // window, "۷۰۰۰۰۰۰" is 7,000,000. A limit that is no figure is refused
-    // where it stands and the stored one stays.
+    // The credit limit typed with the client's Persian key map on, grouped
+    // as it is typed: "395,0000" is refused where it stands and "ثبت" stores
+    // nothing (never 3,950,000); "۵۰۰۰۰۰۰" in a new party is 5,000,000;
+    // typed over a stored 800,000,000 in the change window (all selected,
+    // then the keys), "۷۰۰۰۰۰۰" is 7,000,000.
     void creditLimitAsTyped()
     {
         {
@@ -385,8 +387,25 @@ private slots:
             typeOver(child<QLineEdit>(form, "Edit2"), QStringLiteral("Naser"));
             chooseEntry(child<QComboBox>(form, "ComboBox1"), 0);
             typeOver(child<QLineEdit>(form, "Edit4"), QStringLiteral("X"));
-            typeOver(child<QLineEdit>(form, "Edit6"), QStringLiteral("۵۰۰۰۰۰۰"));
-            QCOMPARE(child<QLineEdit>(form, "Edit6")->text(), QStringLiteral("5,000,000"));
+            auto *limit = child<QLineEdit>(form, "Edit6");
+            std::optional<PersianKeys> persian(std::in_place);
+            typeOver(limit, QStringLiteral("395,000"));
+            QCOMPARE(limit->text(), QStringLiteral("395,000"));
+            QTest::keyClicks(limit, QStringLiteral("0"));
+            QCOMPARE(limit->text(), QStringLiteral("395,0000"));
+            QCOMPARE(limit->accessibleDescription(), TMB::FigureNotice(figures::amount));
+            {
+                const DialogWatch noBox;
+                QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
+                QCOMPARE(form.focusWidget(), limit);
+                QVERIFY(!noBox.shown());
+            }
+            QCOMPARE(limit->text(), QStringLiteral("395,0000"));
+            QCOMPARE(
+                m_f.value(QStringLiteral("SELECT COUNT(*) FROM Customers WHERE CName = 'Naser'")).toInt(), 0);
+            typeOver(limit, QStringLiteral("۵۰۰۰۰۰۰"));
+            QCOMPARE(limit->text(), QStringLiteral("5,000,000"));
+            persian.reset();
             answer({"Yes"});
             QTest::mouseClick(child<QPushButton>(form, "BitBtn1"), Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(
@@ -405,22 +424,26 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QVERIFY(goTo(form, "CID", cid));
+        const PersianKeys persian;
         auto *limit = child<QLineEdit>(form, "DBEdit6");
-        QCOMPARE(limit->text(), QStringLiteral("800000000"));
-        typeOver(limit, QStringLiteral("7,000,000"));
+        QCOMPARE(limit->text(), QStringLiteral("800,000,000"));
+        typeOver(limit, QStringLiteral("395,0000"));
         QTest::keyClick(limit, Qt::Key_Tab);
-        QCOMPARE(limit->text(), QStringLiteral("7,000,000"));
+        QCOMPARE(limit->text(), QStringLiteral("395,0000"));
         QTest::mouseClick(child<QPushButton>(form, "BitBtn3"), Qt::LeftButton);
         QCOMPARE(form.focusWidget(), limit);
         QCOMPARE(QAccessible::queryAccessibleInterface(limit)->text(QAccessible::Description),
-                 TMB::FigureNotice(figures::whole));
+                 TMB::FigureNotice(figures::amount));
         QCOMPARE(
             m_f.value(QStringLiteral("SELECT ValidateNo FROM Customers WHERE CID = ?"), {cid}).toLongLong(),
             800000000);
 
+        // All selected by a click and Ctrl+A, then the keys a Persian
+        // keyboard sends.
+        QTest::mouseClick(limit, Qt::LeftButton);
         typeOver(limit, QStringLiteral("۷۰۰۰۰۰۰"));
         QTest::keyClick(limit, Qt::Key_Tab);
-        QCOMPARE(limit->text(), QStringLiteral("7000000"));
+        QCOMPARE(limit->text(), QStringLiteral("7,000,000"));
         saveShot(&form, "modifycustomerform1-creditlimit");
         QStringList shown;
         answer({"Yes", "OK"}, &shown);
