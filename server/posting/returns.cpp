@@ -25,31 +25,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kSanadNum = QStringLiteral("SanadNum");
-const QString kFactNum = QStringLiteral("FactNum");
 const QString kRejNum = QStringLiteral("RejNum");
 const QString kState = QStringLiteral("State");
-
-QVariant cell(PeriodDb &db, PendingBuffer &b, const PendingBuffer::Row &row, QStringView column)
-{
-    return row.values.value(b.columnIndex(db, column));
-}
-
-// Closes the buffer (dropping what it holds), shows `column` = `value`,
-// filtering on, and opens it.
-void reopen(PendingBuffer &b, const QString &column, int value)
-{
-    b.close();
-    b.setFilter(column, value);
-    b.setFiltered(true);
-    b.open();
-}
 
 // The cheques waiting for a return (SanadNum -1) and those of the earlier
 // return of the invoice (voucher earlier, 0 when none).
 void showWaitingAndEarlier(PendingBuffer &b, int earlier)
 {
-    reopen(b, kSanadNum, earlier > 0 ? earlier : -1);
+    b.reopen(u"SanadNum"_s, earlier > 0 ? earlier : -1);
     b.setShowPending(true);
 }
 
@@ -67,9 +50,9 @@ void rejectRow(PeriodDb &db, PendingBuffer &b, int factNum, int rowNum, double r
     if (!b.isOpen())
         return;
     for (const PendingBuffer::Row &row : b.rows(db)) {
-        if (cell(db, b, row, u"FactNum").toInt() != factNum || cell(db, b, row, u"RowNum").toInt() != rowNum)
+        if (b.value(db, row, u"FactNum").toInt() != factNum || b.value(db, row, u"RowNum").toInt() != rowNum)
             continue;
-        const double quantity = cell(db, b, row, u"ItemNum").toDouble();
+        const double quantity = b.value(db, row, u"ItemNum").toDouble();
         if (!(rejNum >= 0 && rejNum <= quantity))
             refuse(QStringLiteral("Row %1 of invoice %2: %3 cannot be returned (the row holds %4)")
                        .arg(rowNum)
@@ -86,9 +69,9 @@ void rejectCheque(PeriodDb &db, PendingBuffer &b, int checkId)
     if (!b.isOpen())
         return;
     for (const PendingBuffer::Row &row : b.rows(db)) {
-        if (cell(db, b, row, u"CheckID").toLongLong() != checkId)
+        if (b.value(db, row, u"CheckID").toLongLong() != checkId)
             continue;
-        const int state = cell(db, b, row, u"State").toInt();
+        const int state = b.value(db, row, u"State").toInt();
         if (state == ChequeState::Returned)
             return;
         if (state != ChequeState::InHand)
@@ -106,8 +89,8 @@ qint64 goodsValue(PeriodDb &db, PendingBuffer &b)
 {
     qint64 sum = 0;
     for (const PendingBuffer::Row &row : b.rows(db))
-        sum += roundAmount(double(cell(db, b, row, u"UnitPrice").toLongLong()) *
-                           cell(db, b, row, u"RejNum").toDouble());
+        sum += roundAmount(double(b.value(db, row, u"UnitPrice").toLongLong()) *
+                           b.value(db, row, u"RejNum").toDouble());
     return sum;
 }
 
@@ -118,8 +101,8 @@ qint64 givenBack(PeriodDb &db, PendingBuffer &b)
         return 0;
     qint64 sum = 0;
     for (const PendingBuffer::Row &row : b.rows(db)) {
-        if (cell(db, b, row, u"State").toInt() == ChequeState::Returned)
-            sum += cell(db, b, row, u"Cost").toLongLong();
+        if (b.value(db, row, u"State").toInt() == ChequeState::Returned)
+            sum += b.value(db, row, u"Cost").toLongLong();
     }
     return sum;
 }
@@ -138,8 +121,8 @@ ReturnBuffers::ReturnBuffers(TKorvalis &session) : m_session(session) {}
 void ReturnBuffers::SetBuyRejTables(int factNum, int sanadNum)
 {
     SessionBuffers &b = m_session.Buffers;
-    reopen(b.BuyDetail, kFactNum, factNum);
-    reopen(b.CheckOut, kSanadNum, sanadNum);
+    b.BuyDetail.reopen(u"FactNum"_s, factNum);
+    b.CheckOut.reopen(u"SanadNum"_s, sanadNum);
     showWaitingAndEarlier(b.CheckIn, returnVoucher(m_session.db(), true, factNum));
     InvoiceVersions(m_session, m_session.db()).remember(OpenedFor::PurchaseReturn, factNum);
 }
@@ -147,8 +130,8 @@ void ReturnBuffers::SetBuyRejTables(int factNum, int sanadNum)
 void ReturnBuffers::SetSelRejTables(int factNum, int sanadNum)
 {
     SessionBuffers &b = m_session.Buffers;
-    reopen(b.SelDetail, kFactNum, factNum);
-    reopen(b.CheckIn, kSanadNum, sanadNum);
+    b.SelDetail.reopen(u"FactNum"_s, factNum);
+    b.CheckIn.reopen(u"SanadNum"_s, sanadNum);
     showWaitingAndEarlier(b.CheckOut, returnVoucher(m_session.db(), false, factNum));
     InvoiceVersions(m_session, m_session.db()).remember(OpenedFor::SaleReturn, factNum);
 }
@@ -211,11 +194,11 @@ QList<ReturnedRow> invoiceRows(PeriodDb &db, PendingBuffer &b, int factNum, cons
     const bool hasMid = b.columnIndex(db, u"MidPrice") >= 0;
     QList<ReturnedRow> out;
     for (const PendingBuffer::Row &row : b.rows(db)) {
-        out.append({cell(db, b, row, u"RowNum").toInt(), cell(db, b, row, u"ItemID").toInt(),
-                    cell(db, b, row, u"StorageNo").toInt(), cell(db, b, row, u"ItemNum").toDouble(),
-                    cell(db, b, row, u"UnitPrice").toLongLong(),
-                    hasMid ? cell(db, b, row, u"MidPrice").toDouble() : 0,
-                    cell(db, b, row, u"RejNum").toDouble(), cell(db, b, row, u"Descr").toString()});
+        out.append({b.value(db, row, u"RowNum").toInt(), b.value(db, row, u"ItemID").toInt(),
+                    b.value(db, row, u"StorageNo").toInt(), b.value(db, row, u"ItemNum").toDouble(),
+                    b.value(db, row, u"UnitPrice").toLongLong(),
+                    hasMid ? b.value(db, row, u"MidPrice").toDouble() : 0,
+                    b.value(db, row, u"RejNum").toDouble(), b.value(db, row, u"Descr").toString()});
     }
     return out;
 }

@@ -65,6 +65,11 @@ public:
     const QList<TableColumn> &columns(PeriodDb &db);
     // Position of a column, letter case ignored; -1 when the table has none.
     qsizetype columnIndex(PeriodDb &db, QStringView name);
+    // The value of a column in a row the buffer showed.
+    QVariant value(PeriodDb &db, const Row &row, QStringView column)
+    {
+        return row.values.value(columnIndex(db, column));
+    }
 
     bool isOpen() const { return m_open; }
     void open() { m_open = true; }
@@ -77,6 +82,15 @@ public:
     // besides those the filter matches ("SanadNum = -1 or SanadNum = 12").
     void setShowPending(bool on) { m_showPending = on; }
     void setFiltered(bool on) { m_filtered = on; }
+    // Closes the buffer (dropping what it holds), shows `column` = `shown`,
+    // filtering on, and opens it.
+    void reopen(const QString &column, const QVariant &shown)
+    {
+        close();
+        setFilter(column, shown);
+        setFiltered(true);
+        open();
+    }
     bool filtered() const { return m_filtered; }
     QString filterColumn() const { return m_filterColumn; }
     QVariant filterValue() const { return m_filterValue; }
