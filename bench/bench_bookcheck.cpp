@@ -1,4 +1,4 @@
-// The cost of the books' check (server/posting/bookrules.h) to a sale: the
+// The cost of the books' check (server/posting/rules/bookrules.h) to a sale: the
 // cash sale of 10 rows of bench_sales, posted through the server by one
 // client, each posting running the check over what it wrote; the time the
 // check itself took in those postings (bookCheckNanoseconds) is the share of
@@ -17,7 +17,7 @@
 #include "bench/servedperiod.h"
 #include "platform/core/datasources.h"
 #include "platform/core/wire/server.h"
-#include "server/posting/bookrules.h"
+#include "server/posting/rules/bookrules.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 

@@ -9,8 +9,8 @@
 //     bench_periodwatch [postings] [rounds] [folder]
 
 #include "bench/rounds.h"
+#include "server/db/files/periodvfs.h"
 #include "server/db/perioddb.h"
-#include "server/db/periodvfs.h"
 
 #include <QCoreApplication>
 #include <QDir>

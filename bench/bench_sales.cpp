@@ -30,7 +30,7 @@
 #include "platform/core/wire/client.h"
 #include "platform/core/wire/server.h"
 #include "server/db/perioddb.h"
-#include "server/db/template.h"
+#include "server/db/schema/template.h"
 #include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"

@@ -11,7 +11,7 @@
 #include "common/core/password.h"
 #include "platform/core/wire/client.h"
 #include "server/db/perioddb.h"
-#include "server/posting/bookrules.h"
+#include "server/posting/rules/bookrules.h"
 
 #include <QElapsedTimer>
 #include <QSqlError>

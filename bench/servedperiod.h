@@ -11,7 +11,7 @@
 #include "platform/core/datasources.h"
 #include "platform/core/handshake.h"
 #include "platform/core/wire/server.h"
-#include "server/db/template.h"
+#include "server/db/schema/template.h"
 #include "server/session/periodcompactor.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"

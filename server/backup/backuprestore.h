@@ -7,7 +7,7 @@ namespace korvalis {
 class TKorvalis;
 
 // Backups and restores of a period, as the operations BackUpAcc and
-// RestoreAcc run them. Each refuses (server/db/refusal.h) with the reason the
+// RestoreAcc run them. Each refuses (server/db/refusals/refusal.h) with the reason the
 // operator reads; the copies themselves are written by periodbackup.h.
 
 // A backup of the period file `source` into the folder `folder` as the

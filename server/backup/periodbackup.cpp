@@ -2,9 +2,9 @@
 
 #include "common/core/home.h"
 #include "common/core/jalali.h"
-#include "server/db/copyfolder.h"
+#include "server/db/files/copyfolder.h"
+#include "server/db/files/periodvfs.h"
 #include "server/db/perioddb.h"
-#include "server/db/periodvfs.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "server/catalogue/catalogue.h"
 
-#include "server/db/namedsql.h"
+#include "server/db/sql/namedsql.h"
 
 #include <stdexcept>
 

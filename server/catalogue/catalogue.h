@@ -40,7 +40,7 @@ struct CatalogueStatement
     std::function<void(PeriodDb &db, const QVariantMap &values)> check;
     // A read that shows voucher :SanadNum for a correction written over it
     // later: the voucher as read is remembered on the connection
-    // (rememberShownVoucher, server/posting/manualvouchers.h).
+    // (rememberShownVoucher, server/posting/ledger/manualvouchers.h).
     bool showsVoucher = false;
 
     const ProviderParam *param(QStringView name) const;

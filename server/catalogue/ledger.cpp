@@ -3,9 +3,9 @@
 // The operator of the scratch rows is always the session's own.
 
 #include "server/catalogue/statementdefs.h"
-#include "server/db/refusal.h"
-#include "server/db/sqlrun.h"
-#include "server/posting/cheques.h"
+#include "server/db/refusals/refusal.h"
+#include "server/db/sql/sqlrun.h"
+#include "server/posting/cheques/cheques.h"
 #include "server/posting/masteruse.h"
 
 namespace korvalis {

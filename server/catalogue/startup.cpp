@@ -5,8 +5,8 @@
 
 #include "common/core/jalali.h"
 #include "server/catalogue/statementdefs.h"
-#include "server/db/refusal.h"
-#include "server/db/sqlrun.h"
+#include "server/db/refusals/refusal.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/posting/masteruse.h"
 
 namespace korvalis {

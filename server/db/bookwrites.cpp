@@ -1,7 +1,7 @@
 #include "server/db/bookwrites.h"
 
 #include "server/db/perioddb.h"
-#include "server/db/tablecolumns.h"
+#include "server/db/sql/tablecolumns.h"
 
 #include <cmath>
 #include <cstring>

@@ -16,7 +16,7 @@ namespace korvalis {
 class PeriodDb;
 
 // What one transaction wrote into the books, for the books' check
-// (server/posting/bookrules.h), which reads only that. Gathered as the rows
+// (server/posting/rules/bookrules.h), which reads only that. Gathered as the rows
 // are written (a RowWatch on the connection, PeriodDb::guardBooks): the key
 // of every row inserted, changed (its old key and its new one) or deleted in
 // the books' tables, by the document it belongs to.

@@ -4,8 +4,8 @@
 #include "common/core/home.h"
 #include "server/backup/periodbackup.h"
 #include "server/db/bookwrites.h"
-#include "server/db/diskspace.h"
-#include "server/db/periodwatch.h"
+#include "server/db/files/diskspace.h"
+#include "server/db/files/periodwatch.h"
 #include "server/db/sqlfunctions.h"
 #include "server/db/statementwatch.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "server/db/periodvfs.h"
-#include "server/db/refusal.h"
+#include "server/db/files/periodvfs.h"
+#include "server/db/refusals/refusal.h"
 #include "server/db/rowwatch.h"
 #include "server/db/statementcache.h"
-#include "server/db/writequeue.h"
+#include "server/db/writepath/writequeue.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -152,7 +152,7 @@ public:
     // tables (BookWrites: the vouchers, documents, stock rows and instalments
     // touched) and refuses any commit that wrote there unless the books'
     // check has taken what was written since (BookWrites::take, run by
-    // checkWrittenBooks of server/posting/bookrules.h before every commit
+    // checkWrittenBooks of server/posting/rules/bookrules.h before every commit
     // of the server's own): no path of the server's connections writes the
     // books around the check. A rollback forgets what was gathered. The
     // server's session connections and the year end's connection to the next

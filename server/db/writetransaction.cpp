@@ -1,5 +1,5 @@
 #include "common/core/errorlog.h"
-#include "server/db/diskspace.h"
+#include "server/db/files/diskspace.h"
 #include "server/db/perioddb.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "server/dispatch/dispatcher.h"
 
 #include "common/core/jalali.h"
-#include "server/db/refusal.h"
+#include "server/db/refusals/refusal.h"
 #include "server/dispatch/coercion.h"
 
 #include <QCborArray>

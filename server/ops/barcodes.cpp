@@ -6,12 +6,12 @@
 // numbers: a long code never stands for a small item number.
 
 #include "common/core/numbers.h"
-#include "server/db/sqlrun.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/posting.h"
-#include "server/posting/stockitems.h"
-#include "server/posting/stockwriter.h"
+#include "server/posting/stock/stockitems.h"
+#include "server/posting/stock/stockwriter.h"
 #include "server/session/tkorvalis.h"
 
 #include <QSqlQuery>

@@ -1,10 +1,10 @@
 // The chart of accounts (groups, ledger and detail accounts) and the balance
 // queries of the client.
 
-#include "server/db/sqlrun.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
-#include "server/posting/chartaccounts.h"
+#include "server/posting/ledger/chartaccounts.h"
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
 

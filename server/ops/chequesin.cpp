@@ -2,9 +2,9 @@
 
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
-#include "server/posting/cheques.h"
-#include "server/posting/invoicebuffer.h"
+#include "server/posting/cheques/cheques.h"
 #include "server/posting/posting.h"
+#include "server/posting/trade/invoicebuffer.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis {

@@ -2,10 +2,10 @@
 // of each asset's value (depreciation, or an increase paid for), each with a
 // voucher of its own. A bank pays by cheque.
 
-#include "server/posting/fixedassets.h"
+#include "server/posting/people/fixedassets.h"
 
 #include "common/core/numbers.h"
-#include "server/db/refusal.h"
+#include "server/db/refusals/refusal.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/posting.h"

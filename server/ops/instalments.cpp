@@ -1,15 +1,15 @@
 // Instalment sales: the plan prepared in the connection's buffer, the sale
 // posted with its plan, and the later collection of each instalment.
 
-#include "server/posting/instalments.h"
+#include "server/posting/trade/instalments.h"
 
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/ops/saleheader.h"
-#include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
-#include "server/posting/sales.h"
-#include "server/posting/tempinvoices.h"
+#include "server/posting/trade/invoicebuffer.h"
+#include "server/posting/trade/sales.h"
+#include "server/posting/trade/tempinvoices.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis {

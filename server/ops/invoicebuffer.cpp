@@ -2,14 +2,14 @@
 // invoices with their party names, the connection's open-invoice buffer and
 // the sums and cancelling of its pending cheques.
 
-#include "server/posting/invoicebuffer.h"
+#include "server/posting/trade/invoicebuffer.h"
 
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
-#include "server/posting/corrections.h"
 #include "server/posting/opendocuments.h"
 #include "server/posting/posting.h"
-#include "server/posting/tempinvoices.h"
+#include "server/posting/trade/corrections.h"
+#include "server/posting/trade/tempinvoices.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis {

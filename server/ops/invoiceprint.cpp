@@ -2,8 +2,8 @@
 // "Korvalis\Factor", and the lookups from a voucher to its invoice.
 
 #include "platform/core/registry.h"
-#include "server/db/refusal.h"
-#include "server/db/sqlrun.h"
+#include "server/db/refusals/refusal.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/session/tkorvalis.h"

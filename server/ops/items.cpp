@@ -1,12 +1,12 @@
 // Items and stock: the item master, item groups, stock lookups and the
 // direct stock movements of the conversion window.
 
-#include "server/db/sqlrun.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/posting.h"
-#include "server/posting/stockitems.h"
-#include "server/posting/stockwriter.h"
+#include "server/posting/stock/stockitems.h"
+#include "server/posting/stock/stockwriter.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis {

@@ -1,9 +1,9 @@
 // Loans received with their monthly instalments, and guarantees.
 
-#include "server/posting/loans.h"
+#include "server/posting/cheques/loans.h"
 
 #include "common/core/numbers.h"
-#include "server/db/sqlrun.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/posting.h"

@@ -1,11 +1,11 @@
 // Parties (customers and suppliers), party groups and bank accounts, and
 // their balances.
 
-#include "server/db/sqlrun.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
-#include "server/posting/chartaccounts.h"
-#include "server/posting/parties.h"
+#include "server/posting/ledger/chartaccounts.h"
+#include "server/posting/ledger/parties.h"
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
 

@@ -2,9 +2,9 @@
 // advances are posted as vouchers: the employee's own ledger account is
 // debited, the cash box or bank that pays credited (a bank pays by cheque).
 
-#include "server/posting/payroll.h"
+#include "server/posting/people/payroll.h"
 
-#include "server/db/refusal.h"
+#include "server/db/refusals/refusal.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/posting.h"

@@ -3,17 +3,17 @@
 // for them.
 
 #include "common/core/numbers.h"
-#include "server/db/refusal.h"
-#include "server/db/sqlrun.h"
+#include "server/db/refusals/refusal.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/ops/saleheader.h"
-#include "server/posting/corrections.h"
-#include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
-#include "server/posting/sales.h"
-#include "server/posting/stockwriter.h"
-#include "server/posting/tempinvoices.h"
+#include "server/posting/stock/stockwriter.h"
+#include "server/posting/trade/corrections.h"
+#include "server/posting/trade/invoicebuffer.h"
+#include "server/posting/trade/sales.h"
+#include "server/posting/trade/tempinvoices.h"
 #include "server/session/tkorvalis.h"
 
 #include <stdexcept>

@@ -1,11 +1,11 @@
 // The production unit and the formulas of produced items.
 
-#include "server/posting/production.h"
+#include "server/posting/stock/production.h"
 
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/posting.h"
-#include "server/posting/stockwriter.h"
+#include "server/posting/stock/stockwriter.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis {

@@ -2,7 +2,7 @@
 
 #include "server/dispatch/dispatcher.h"
 #include "server/posting/posting.h"
-#include "server/posting/tempinvoices.h"
+#include "server/posting/trade/tempinvoices.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis::ops {

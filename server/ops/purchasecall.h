@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/posting/purchases.h"
+#include "server/posting/trade/purchases.h"
 
 #include <QStringView>
 

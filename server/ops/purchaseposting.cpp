@@ -2,16 +2,16 @@
 // invoice with its voucher, stock movements and issued cheques; the item
 // lookup of the purchase window.
 
-#include "server/db/refusal.h"
-#include "server/db/sqlrun.h"
+#include "server/db/refusals/refusal.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/ops/purchasecall.h"
-#include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
-#include "server/posting/purchases.h"
-#include "server/posting/stockwriter.h"
-#include "server/posting/tempinvoices.h"
+#include "server/posting/stock/stockwriter.h"
+#include "server/posting/trade/invoicebuffer.h"
+#include "server/posting/trade/purchases.h"
+#include "server/posting/trade/tempinvoices.h"
 #include "server/session/tkorvalis.h"
 
 #include <QSqlQuery>

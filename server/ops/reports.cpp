@@ -5,8 +5,8 @@
 
 #include "common/core/home.h"
 #include "platform/core/registry.h"
-#include "server/db/fixedaccounts.h"
-#include "server/db/refusal.h"
+#include "server/db/refusals/refusal.h"
+#include "server/db/schema/fixedaccounts.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/posting/storedreports.h"

@@ -1,7 +1,7 @@
 // Purchase and sales returns: preparing them in the connection's buffers and
 // posting them with their vouchers, stock movements and cheques.
 
-#include "server/posting/returns.h"
+#include "server/posting/trade/returns.h"
 
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"

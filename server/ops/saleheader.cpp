@@ -1,9 +1,9 @@
 #include "server/ops/saleheader.h"
 
-#include "server/db/fixedaccounts.h"
+#include "server/db/schema/fixedaccounts.h"
 #include "server/dispatch/dispatcher.h"
-#include "server/posting/instalments.h"
 #include "server/posting/posting.h"
+#include "server/posting/trade/instalments.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis::ops {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/posting/sales.h"
+#include "server/posting/trade/sales.h"
 
 #include <QStringView>
 

@@ -4,10 +4,10 @@
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
 #include "server/ops/saleheader.h"
-#include "server/posting/invoicebuffer.h"
 #include "server/posting/posting.h"
-#include "server/posting/sales.h"
-#include "server/posting/tempinvoices.h"
+#include "server/posting/trade/invoicebuffer.h"
+#include "server/posting/trade/sales.h"
+#include "server/posting/trade/tempinvoices.h"
 #include "server/session/tkorvalis.h"
 
 namespace korvalis {

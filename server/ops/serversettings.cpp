@@ -2,11 +2,11 @@
 // "Korvalis\Other", and the connection's active cash box.
 
 #include "platform/core/registry.h"
-#include "server/db/refusal.h"
-#include "server/db/sqlrun.h"
+#include "server/db/refusals/refusal.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
-#include "server/posting/operators.h"
+#include "server/posting/people/operators.h"
 #include "server/posting/posting.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"

@@ -1,7 +1,7 @@
 // Stock documents that are not invoices: the opening stock, the stock-taking,
 // transfers between storages, plain stock increases and item conversions.
 
-#include "server/posting/stockdocuments.h"
+#include "server/posting/stock/stockdocuments.h"
 
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"

@@ -2,7 +2,7 @@
 // without an invoice, each with its voucher and, paid from a bank, its
 // issued cheque.
 
-#include "server/posting/transfers.h"
+#include "server/posting/cheques/transfers.h"
 
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"

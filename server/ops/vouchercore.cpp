@@ -2,12 +2,12 @@
 // from the operator's scratch rows, its correction, deletion and reversal,
 // the pending rows of the opening-balance windows, and small queries.
 
-#include "server/db/refusal.h"
-#include "server/db/sqlrun.h"
+#include "server/db/refusals/refusal.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"
-#include "server/posting/manualvouchers.h"
-#include "server/posting/pendingvouchers.h"
+#include "server/posting/ledger/manualvouchers.h"
+#include "server/posting/ledger/pendingvouchers.h"
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
 

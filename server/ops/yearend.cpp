@@ -2,7 +2,7 @@
 // the master data, the balances, the stock and the open cheques into the
 // next period's file.
 
-#include "server/posting/yearend.h"
+#include "server/posting/yearend/yearend.h"
 
 #include "server/dispatch/dispatcher.h"
 #include "server/ops/ops.h"

@@ -1,10 +1,10 @@
 #include "server/posting/masteruse.h"
 
-#include "server/db/fixedaccounts.h"
-#include "server/db/namedsql.h"
-#include "server/db/refusal.h"
-#include "server/db/schema.h"
-#include "server/db/sqlrun.h"
+#include "server/db/refusals/refusal.h"
+#include "server/db/schema/fixedaccounts.h"
+#include "server/db/schema/schema.h"
+#include "server/db/sql/namedsql.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/posting/opendocuments.h"
 #include "server/posting/periodlink.h"
 

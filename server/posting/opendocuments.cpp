@@ -2,7 +2,7 @@
 
 #include "common/core/errorlog.h"
 #include "server/db/perioddb.h"
-#include "server/db/sqlrun.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"
 

@@ -31,7 +31,7 @@ struct OpenNaming
 // What the open documents of every session of the server name, by period
 // (ServerState::fileKey). Its mutex is taken alone and held only to note or
 // look up, never across a write, a read of the period or a report (the lock
-// order of server/db/writequeue.h).
+// order of server/db/writepath/writequeue.h).
 namespace OpenDocuments {
 
 // Replaces what the documents of `holder` (a session) name in `period`; an

@@ -1,9 +1,9 @@
 #include "server/posting/posting.h"
 
 #include "common/core/jalali.h"
-#include "server/db/refusal.h"
-#include "server/db/sqlrun.h"
-#include "server/posting/bookrules.h"
+#include "server/db/refusals/refusal.h"
+#include "server/db/sql/sqlrun.h"
+#include "server/posting/rules/bookrules.h"
 #include "server/session/tkorvalis.h"
 
 #include <QDate>

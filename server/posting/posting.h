@@ -2,7 +2,7 @@
 
 #include "platform/core/operationindex.h"
 #include "server/db/perioddb.h"
-#include "server/db/textsize.h"
+#include "server/db/sql/textsize.h"
 #include "server/session/menurights.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #include "server/posting/rowsasread.h"
 
 #include "platform/core/asread.h"
-#include "server/db/refusal.h"
-#include "server/db/sqlrun.h"
+#include "server/db/refusals/refusal.h"
+#include "server/db/sql/sqlrun.h"
 
 #include <QSqlQuery>
 

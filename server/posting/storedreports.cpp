@@ -1,12 +1,12 @@
 #include "server/posting/storedreports.h"
 
 #include "common/core/home.h"
-#include "server/db/namedsql.h"
 #include "server/db/perioddb.h"
-#include "server/db/readonlysql.h"
-#include "server/db/refusal.h"
-#include "server/db/schema.h"
-#include "server/db/sqlrun.h"
+#include "server/db/refusals/refusal.h"
+#include "server/db/schema/schema.h"
+#include "server/db/sql/namedsql.h"
+#include "server/db/sql/readonlysql.h"
+#include "server/db/sql/sqlrun.h"
 
 #include <QFile>
 #include <QFileInfo>

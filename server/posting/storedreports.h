@@ -14,7 +14,7 @@ class PeriodDb;
 // "Reports4.db" in the home folder, an SQLite file holding the same two tables.
 //
 // Every query of a definition is run as written by whoever wrote it, but only
-// as one statement that reads (prepareReadOnly, server/db/readonlysql.h); a
+// as one statement that reads (prepareReadOnly, server/db/sql/readonlysql.h); a
 // query that is not is refused when it is saved or imported and never runs.
 // A refusal answers shared message 116 (BadFormat); its detail in the error
 // log starts with kReportQueryRefused.

@@ -1,8 +1,8 @@
 #include "server/providers/operatorrows.h"
 
 #include "server/db/perioddb.h"
-#include "server/db/refusal.h"
-#include "server/db/sqlrun.h"
+#include "server/db/refusals/refusal.h"
+#include "server/db/sql/sqlrun.h"
 
 #include <optional>
 #include <stdexcept>

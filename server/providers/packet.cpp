@@ -2,7 +2,7 @@
 
 #include "platform/core/wire/cbor.h"
 #include "platform/core/wire/value.h"
-#include "server/db/namedsql.h"
+#include "server/db/sql/namedsql.h"
 
 #include <QCborMap>
 #include <QDateTime>

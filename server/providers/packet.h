@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/db/tablecolumns.h"
+#include "server/db/sql/tablecolumns.h"
 
 #include <QCborArray>
 #include <QCborValue>

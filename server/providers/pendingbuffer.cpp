@@ -1,7 +1,7 @@
 #include "server/providers/pendingbuffer.h"
 
-#include "server/db/namedsql.h"
 #include "server/db/perioddb.h"
+#include "server/db/sql/namedsql.h"
 #include "server/providers/resolver.h"
 
 #include <algorithm>

@@ -241,18 +241,18 @@ struct SessionBuffers
     std::optional<int> OpenBuyTrash;
 
     // What each saved invoice looked like when the connection opened it for a
-    // correction or a return (InvoiceVersions, server/posting/corrections.h),
+    // correction or a return (InvoiceVersions, server/posting/trade/corrections.h),
     // by purpose and invoice number.
     QMap<std::pair<int, int>, QString> OpenedInvoices;
 
     // What each voucher looked like when the connection loaded it into the
     // voucher editor for a correction (LoadSanadIntoTrash,
-    // server/posting/manualvouchers.h), by voucher number.
+    // server/posting/ledger/manualvouchers.h), by voucher number.
     QMap<int, QString> OpenedVouchers;
 
     // A digest of what each voucher looked like when the voucher viewer last
     // read its rows on the connection (rememberShownVoucher,
-    // server/posting/manualvouchers.h), by voucher number.
+    // server/posting/ledger/manualvouchers.h), by voucher number.
     QMap<int, QByteArray> ShownVouchers;
 
     // Closes every buffer, dropping what is pending in it.

@@ -1,6 +1,6 @@
 #include "server/providers/providers.h"
 
-#include "server/posting/cheques.h"
+#include "server/posting/cheques/cheques.h"
 #include "server/providers/paramdefs.h"
 
 namespace korvalis {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/db/namedsql.h"
+#include "server/db/sql/namedsql.h"
 #include "server/providers/pendingbuffer.h"
 
 #include <QList>
@@ -82,7 +82,7 @@ struct ProviderDef
     // another value than it holds (on a new row, another than 0) is refused.
     QStringList keptColumns;
     // Query: the voucher whose rows are read (parameter SanadNum) is remembered
-    // as shown on the connection (rememberShownVoucher, server/posting/manualvouchers.h)
+    // as shown on the connection (rememberShownVoucher, server/posting/ledger/manualvouchers.h)
     bool showsVoucher = false;
 
     NamedSql parsed; // `sql` with its parameters numbered

@@ -1,7 +1,7 @@
 #include "server/providers/resolver.h"
 
-#include "server/db/namedsql.h"
 #include "server/db/perioddb.h"
+#include "server/db/sql/namedsql.h"
 
 #include <sqlite3.h>
 #include <stdexcept>

@@ -1,9 +1,9 @@
 #include "server/session/menurights.h"
 
 #include "platform/core/menucodes.h"
-#include "server/db/fixedaccounts.h"
-#include "server/db/refusal.h"
-#include "server/db/sqlrun.h"
+#include "server/db/refusals/refusal.h"
+#include "server/db/schema/fixedaccounts.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/db/statementcache.h"
 #include "server/session/tkorvalis.h"
 

@@ -5,9 +5,9 @@
 // use now, the values its parameters take, the head of a reply.
 
 #include "server/catalogue/catalogue.h"
-#include "server/db/namedsql.h"
-#include "server/db/sqlrun.h"
-#include "server/db/tablecolumns.h"
+#include "server/db/sql/namedsql.h"
+#include "server/db/sql/sqlrun.h"
+#include "server/db/sql/tablecolumns.h"
 #include "server/providers/packet.h"
 #include "server/providers/providers.h"
 

@@ -4,9 +4,9 @@
 #include "common/core/home.h"
 #include "platform/core/datasources.h"
 #include "server/backup/periodbackup.h"
-#include "server/db/copyfolder.h"
-#include "server/db/leftoverwal.h"
-#include "server/db/periodfiles.h"
+#include "server/db/files/copyfolder.h"
+#include "server/db/files/leftoverwal.h"
+#include "server/db/schema/periodfiles.h"
 
 #include <QFile>
 #include <QFileInfo>

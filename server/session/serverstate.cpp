@@ -4,8 +4,8 @@
 #include "common/core/home.h"
 #include "platform/core/registry.h"
 #include "server/db/perioddb.h"
-#include "server/db/sqlrun.h"
-#include "server/db/writequeue.h"
+#include "server/db/sql/sqlrun.h"
+#include "server/db/writepath/writequeue.h"
 #include "server/session/periodcompactor.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "platform/core/namedsemaphore.h"
 #include "server/db/perioddb.h"
-#include "server/posting/pendingrows.h"
+#include "server/posting/ledger/pendingrows.h"
 #include "server/providers/pendingbuffer.h"
 
 #include <QDateTime>

@@ -12,7 +12,7 @@
 #include "common/ui/catalogue.h"
 #include "common/ui/sharedmessages.h"
 #include "common/ui/tmb.h"
-#include "server/db/refusal.h"
+#include "server/db/refusals/refusal.h"
 
 #include <QDirIterator>
 #include <QFile>

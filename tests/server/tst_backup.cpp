@@ -3,7 +3,7 @@
 
 #include "common/core/password.h"
 #include "server/backup/periodbackup.h"
-#include "server/db/refusal.h"
+#include "server/db/refusals/refusal.h"
 #include "server/session/menurights.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"

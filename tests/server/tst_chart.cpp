@@ -2,7 +2,7 @@
 // groups and ledger accounts, titles as typed, deletions, balances up to a
 // date and amounts that leave the server as exact integer text.
 
-#include "server/posting/chartaccounts.h"
+#include "server/posting/ledger/chartaccounts.h"
 #include "server/posting/posting.h"
 #include "server/session/tkorvalis.h"
 #include "tests/support/serverfixture.h"

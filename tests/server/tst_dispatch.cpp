@@ -1,7 +1,7 @@
 // Argument coercion by type letter and the dispatcher's call / ret / err replies.
 #include "common/core/errorlog.h"
 #include "common/ui/catalogue.h"
-#include "server/db/refusal.h"
+#include "server/db/refusals/refusal.h"
 #include "server/dispatch/coercion.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/session/tkorvalis.h"

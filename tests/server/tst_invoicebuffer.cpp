@@ -4,10 +4,10 @@
 // a closed connection leaves. In process: the pending cheques written by a
 // posting and the connection's own serial numbers.
 
-#include "server/db/sqlrun.h"
-#include "server/posting/invoicebuffer.h"
+#include "server/db/sql/sqlrun.h"
 #include "server/posting/posting.h"
-#include "server/posting/tempinvoices.h"
+#include "server/posting/trade/invoicebuffer.h"
+#include "server/posting/trade/tempinvoices.h"
 #include "server/session/tkorvalis.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"

@@ -5,7 +5,7 @@
 
 #include "platform/core/namedsemaphore.h"
 #include "server/posting/posting.h"
-#include "server/posting/stockwriter.h"
+#include "server/posting/stock/stockwriter.h"
 #include "server/session/tkorvalis.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"

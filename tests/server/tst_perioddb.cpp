@@ -1,12 +1,12 @@
 #include "common/core/home.h"
-#include "server/db/namedsql.h"
 #include "server/db/perioddb.h"
-#include "server/db/readonlysql.h"
-#include "server/db/sqlrun.h"
+#include "server/db/schema/template.h"
+#include "server/db/sql/namedsql.h"
+#include "server/db/sql/readonlysql.h"
+#include "server/db/sql/sqlrun.h"
+#include "server/db/sql/textsize.h"
 #include "server/db/statementcache.h"
-#include "server/db/template.h"
-#include "server/db/textsize.h"
-#include "server/db/writequeue.h"
+#include "server/db/writepath/writequeue.h"
 
 #include <QDateTime>
 #include <QDir>

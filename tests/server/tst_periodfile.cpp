@@ -22,7 +22,7 @@
 #include "common/core/errorlog.h"
 #include "platform/core/datasources.h"
 #include "server/backup/periodbackup.h"
-#include "server/db/refusal.h"
+#include "server/db/refusals/refusal.h"
 #include "tests/support/otherprogram.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"

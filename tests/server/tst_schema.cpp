@@ -1,9 +1,9 @@
 #include "common/core/home.h"
 #include "common/core/password.h"
-#include "server/db/fixedaccounts.h"
 #include "server/db/perioddb.h"
-#include "server/db/schema.h"
-#include "server/db/template.h"
+#include "server/db/schema/fixedaccounts.h"
+#include "server/db/schema/schema.h"
+#include "server/db/schema/template.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,8 +5,8 @@
 
 #include "common/core/home.h"
 #include "server/db/perioddb.h"
-#include "server/db/sqlrun.h"
-#include "server/db/template.h"
+#include "server/db/schema/template.h"
+#include "server/db/sql/sqlrun.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>

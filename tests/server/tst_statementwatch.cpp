@@ -15,7 +15,7 @@
 #include "platform/core/registry.h"
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/client.h"
-#include "server/db/refusal.h"
+#include "server/db/refusals/refusal.h"
 #include "server/db/statementwatch.h"
 #include "server/session/serverstate.h"
 #include "server/session/tkorvalis.h"

@@ -6,7 +6,7 @@
 
 #include "platform/core/menucodes.h"
 #include "platform/core/registry.h"
-#include "server/db/refusal.h"
+#include "server/db/refusals/refusal.h"
 #include "server/db/statementwatch.h"
 #include "server/posting/storedreports.h"
 #include "server/session/menurights.h"

@@ -12,10 +12,10 @@
 
 #include "common/core/errorlog.h"
 #include "platform/core/menucodes.h"
+#include "server/db/files/periodvfs.h"
 #include "server/db/perioddb.h"
-#include "server/db/periodvfs.h"
-#include "server/db/sqlrun.h"
-#include "server/db/writequeue.h"
+#include "server/db/sql/sqlrun.h"
+#include "server/db/writepath/writequeue.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 #include "tests/support/syncdouble.h"

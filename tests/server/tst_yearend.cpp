@@ -6,9 +6,9 @@
 
 #include "common/core/password.h"
 #include "platform/core/datasources.h"
-#include "server/db/writequeue.h"
-#include "server/posting/cheques.h"
-#include "server/posting/yearend.h"
+#include "server/db/writepath/writequeue.h"
+#include "server/posting/cheques/cheques.h"
+#include "server/posting/yearend/yearend.h"
 #include "server/session/menurights.h"
 #include "server/session/tkorvalis.h"
 #include "tests/support/bookcheck.h"

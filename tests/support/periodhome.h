@@ -6,7 +6,7 @@
 // test's own to its file. The pictures of windows are in screenshots.h.
 
 #include "platform/core/datasources.h"
-#include "server/db/template.h"
+#include "server/db/schema/template.h"
 #include "tests/support/screenshots.h"
 
 #include <QSqlDatabase>

@@ -14,7 +14,7 @@
 #include "platform/core/wire/client.h"
 #include "platform/core/wire/server.h"
 #include "server/db/perioddb.h"
-#include "server/db/template.h"
+#include "server/db/schema/template.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 #include "server/session/tkorvalis.h"
@@ -193,7 +193,7 @@ public:
     }
 
     // Puts into the book, where they are missing, the masters a posting's
-    // rows name and the books' check looks for (server/posting/bookrules.h):
+    // rows name and the books' check looks for (server/posting/rules/bookrules.h):
     // item groups (StGroups) by number, detail accounts (ledger account,
     // detail account), storages (StName) and ledger accounts (ledger
     // account, its group).

@@ -4,7 +4,7 @@
 // WriteQueue::setWriteFault) for the tests of what the server does when the
 // disk is slow, fails, fills up or turns read-only.
 
-#include "server/db/writequeue.h"
+#include "server/db/writepath/writequeue.h"
 
 #include <QString>
 #include <atomic>

@@ -16,7 +16,7 @@
 #include "common/ui/tmb.h"
 #include "platform/core/datasources.h"
 #include "platform/ui/fonts.h"
-#include "server/db/template.h"
+#include "server/db/schema/template.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 

@@ -21,7 +21,7 @@
 #include "platform/core/registry.h"
 #include "platform/ui/fonts.h"
 #include "server/db/perioddb.h"
-#include "server/db/template.h"
+#include "server/db/schema/template.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 #include "tests/support/modalscript.h"

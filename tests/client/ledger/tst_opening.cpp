@@ -22,7 +22,7 @@
 #include "common/ui/tmb.h"
 #include "platform/core/menucodes.h"
 #include "platform/ui/persiankeymap.h"
-#include "server/db/template.h"
+#include "server/db/schema/template.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 #include "tests/support/modalscript.h"

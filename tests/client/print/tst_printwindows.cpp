@@ -20,7 +20,7 @@
 #include "platform/ui/fonts.h"
 #include "platform/ui/pdftextlayer.h"
 #include "platform/ui/reportpage.h"
-#include "server/db/template.h"
+#include "server/db/schema/template.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 

@@ -16,7 +16,7 @@
 #include "platform/core/serverkey.h"
 #include "platform/core/wire/server.h"
 #include "server/db/perioddb.h"
-#include "server/db/template.h"
+#include "server/db/schema/template.h"
 #include "server/session/serverstate.h"
 #include "server/session/sessionhandler.h"
 #include "tests/support/dialogdriver.h"

@@ -27,7 +27,7 @@
 #include "platform/core/wire/frame.h"
 #include "platform/core/wire/server.h"
 #include "platform/ui/fonts.h"
-#include "server/db/template.h"
+#include "server/db/schema/template.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 #include "tests/support/modalscript.h"

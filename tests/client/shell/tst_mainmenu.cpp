@@ -18,7 +18,7 @@
 #include "platform/core/menucodes.h"
 #include "platform/core/registry.h"
 #include "platform/ui/fonts.h"
-#include "server/db/template.h"
+#include "server/db/schema/template.h"
 #include "tests/support/clientfixture.h"
 #include "tests/support/dialogdriver.h"
 
