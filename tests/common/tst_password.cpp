@@ -1,6 +1,8 @@
 #include "common/core/password.h"
 
 #include <QTest>
+#include <QtEndian>
+#include <QtNetwork/QPasswordDigestor>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -92,6 +94,49 @@ private slots:
         QFETCH(QString, stored);
         QVERIFY(!VerifyPassword1("U", "PW", stored));
         QVERIFY(!VerifyPassword("U", "PW", stored));
+    }
+
+    // Forms stored before are checked as they were made: the hash of a
+    // stored form made here with Qt's own PBKDF2 (the bytes hashed are the
+    // password, after the user name and its length for the phone's form).
+    void formsMadeByQtsDerivationStillMatch_data()
+    {
+        QTest::addColumn<bool>("withName");
+        QTest::addColumn<int>("iterations");
+        QTest::newRow("operator, 100000 rounds") << false << 100000;
+        QTest::newRow("phone operator, 100000 rounds") << true << 100000;
+        QTest::newRow("operator, 100001 rounds") << false << 100001;
+    }
+    void formsMadeByQtsDerivationStillMatch()
+    {
+        QFETCH(bool, withName);
+        QFETCH(int, iterations);
+        const QString user = QString::fromUtf8("مدير");
+        const QString password = QString::fromUtf8("رمز-ABC");
+        QByteArray bytes;
+        if (withName) {
+            const QByteArray name = user.toUtf8();
+            char length[4];
+            qToBigEndian(quint32(name.size()), length);
+            bytes = QByteArray(length, 4) + name;
+        }
+        bytes += password.toUtf8();
+        const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+        const QByteArray hash =
+            QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, bytes, salt, iterations, 32);
+        const QString stored =
+            QString("pbkdf2-sha256$%1$%2$%3")
+                .arg(iterations)
+                .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(hash.toBase64()));
+        if (withName) {
+            QVERIFY(VerifyPassword(user, password, stored));
+            QVERIFY(!VerifyPassword(user + "x", password, stored));
+        } else {
+            QVERIFY(VerifyPassword1(user, password, stored));
+            QVERIFY(VerifyPassword1("other", password, stored));
+        }
+        QVERIFY(!VerifyPassword1(user, password + "x", stored));
+        QVERIFY(!VerifyPassword(user, password + "x", stored));
     }
 
     void threadsHashAndVerifyAtOnce()

@@ -862,9 +862,11 @@ QStringList BookCheck::tableDigests()
         if (!q.exec(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(columns, table)))
             throw std::runtime_error(q.lastError().text().toStdString());
         int count = 0;
+        // The record is taken once: each call copies every column of the row.
+        const int fields = q.record().count();
         while (q.next()) {
             ++count;
-            for (int i = 0; i < q.record().count(); ++i) {
+            for (int i = 0; i < fields; ++i) {
                 const QVariant v = q.value(i);
                 hash.addData(v.isNull() ? QByteArrayView("\x01N") : QByteArrayView(v.toString().toUtf8()));
                 hash.addData(QByteArrayView("\x00", 1));

@@ -392,9 +392,11 @@ public:
         if (!q.exec())
             return {{q.lastError().text()}};
         QList<QVariantList> out;
+        // The record is taken once: each call copies every column of the row.
+        const int columns = q.record().count();
         while (q.next()) {
             QVariantList row;
-            for (int c = 0; c < q.record().count(); ++c)
+            for (int c = 0; c < columns; ++c)
                 row << q.value(c);
             out << row;
         }

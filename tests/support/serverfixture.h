@@ -58,9 +58,11 @@ inline QList<QVariantList> queryRows(const QSqlDatabase &db, const QString &stat
     if (!q.exec())
         qFatal("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
     QList<QVariantList> result;
+    // The record is taken once: each call copies every column of the row.
+    const int columns = q.record().count();
     while (q.next()) {
         QVariantList row;
-        for (int i = 0; i < q.record().count(); ++i)
+        for (int i = 0; i < columns; ++i)
             row.append(q.value(i));
         result.append(row);
     }

@@ -28,9 +28,11 @@ QList<QVariantList> yearEndRows(PeriodDb &db, const QString &sql, const QVariant
 {
     QSqlQuery q = runSql(db, sql, binds);
     QList<QVariantList> rows;
+    // The record is taken once: each call copies every column of the row.
+    const int columns = q.record().count();
     while (q.next()) {
         QVariantList row;
-        for (int i = 0; i < q.record().count(); ++i)
+        for (int i = 0; i < columns; ++i)
             row.append(q.value(i));
         rows.append(row);
     }
