@@ -3,6 +3,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
@@ -145,7 +148,7 @@ bool mayGrow(ThreadWatch &w, long long more) noexcept
         return false;
     }
     if (g_heapTogether.fetch_add(more, std::memory_order_relaxed) + more >
-        StatementWatch::kHeapBytesTogether) {
+        StatementWatch::kCountedBytesTogether) {
         g_heapTogether.fetch_sub(more, std::memory_order_relaxed);
         w.stop = StatementWatch::Stop::MemoryTogether;
         return false;
@@ -347,6 +350,14 @@ StatementWatch::StoredQuery::~StoredQuery()
     t_watch.heapUsed = 0;
     t_watch.replyBytes = 0;
     t_watch.temporaryBytes = 0;
+#if defined(__GLIBC__)
+    // What the query freed goes back to the system before another takes its
+    // turn. glibc keeps freed memory in the arena of the thread that used it
+    // (each session has a thread of its own), where another session's query
+    // does not find it: twenty sessions that ran a wide report each would
+    // so hold far more than the queries running now, and none of it counted.
+    ::malloc_trim(0);
+#endif
     if (m_turn)
         giveTurnBack();
     if (m_db) {
