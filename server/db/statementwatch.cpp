@@ -1,14 +1,19 @@
 #include "server/db/statementwatch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace korvalis {
 
@@ -24,6 +29,9 @@ constexpr std::chrono::milliseconds kClientLookInterval{50};
 // The room on the disk of the temporary files is looked at again after a
 // query has written this much more to them.
 constexpr long long kRoomLookBytes = 1024 * 1024;
+// A stored query that held this much gives what it freed back to the
+// system when it ends.
+constexpr long long kTrimAfterBytes = 8 * 1024 * 1024;
 
 // Trivially destructible: SQLite's allocator reads it on any thread, also
 // while the thread ends.
@@ -36,6 +44,7 @@ struct ThreadWatch
     Clock::time_point nextClientLook;
     StatementWatch::Stop stop = StatementWatch::Stop::None;
     long long heapUsed = 0;       // allocated less freed on this thread during the stored query
+    long long heapPeak = 0;       // the most heapUsed has been during the stored query
     long long replyBytes = 0;     // of them, the bytes of the reply being built (holdsReplyBytes)
     long long temporaryBytes = 0; // written to temporary files during the stored query
     long long sinceRoomLook = 0;  // of them, written since the disk's room was last looked at
@@ -145,7 +154,7 @@ bool mayGrow(ThreadWatch &w, long long more) noexcept
         return false;
     }
     if (g_heapTogether.fetch_add(more, std::memory_order_relaxed) + more >
-        StatementWatch::kHeapBytesTogether) {
+        StatementWatch::kCountedBytesTogether) {
         g_heapTogether.fetch_sub(more, std::memory_order_relaxed);
         w.stop = StatementWatch::Stop::MemoryTogether;
         return false;
@@ -162,6 +171,7 @@ void counted(ThreadWatch &w, long long grown, long long reserved) noexcept
     if (w.heapUsed + grown < 0)
         grown = -w.heapUsed;
     w.heapUsed += grown;
+    w.heapPeak = std::max(w.heapPeak, w.heapUsed);
     g_heapTogether.fetch_add(grown - reserved, std::memory_order_relaxed);
 }
 
@@ -322,6 +332,7 @@ StatementWatch::StoredQuery::StoredQuery(sqlite3 *db, std::chrono::milliseconds 
     t_watch.nextClientLook = now;
     t_watch.stop = Stop::None;
     t_watch.heapUsed = 0;
+    t_watch.heapPeak = 0;
     t_watch.replyBytes = 0;
     t_watch.temporaryBytes = 0;
     t_watch.sinceRoomLook = kRoomLookBytes;
@@ -347,6 +358,17 @@ StatementWatch::StoredQuery::~StoredQuery()
     t_watch.heapUsed = 0;
     t_watch.replyBytes = 0;
     t_watch.temporaryBytes = 0;
+#if defined(__GLIBC__)
+    // What a large query freed goes back to the system before another takes
+    // its turn. glibc keeps freed memory in the arena of the thread that used
+    // it (each session has a thread of its own), where another session's
+    // query does not find it: twenty sessions that ran a wide report each
+    // would so hold far more than the queries running now, none of it
+    // counted. The trim walks every arena (a few milliseconds), so a small
+    // query, which leaves little behind, goes without.
+    if (std::exchange(t_watch.heapPeak, 0) >= kTrimAfterBytes)
+        ::malloc_trim(0);
+#endif
     if (m_turn)
         giveTurnBack();
     if (m_db) {

@@ -47,8 +47,11 @@ namespace korvalis {
 // the books are written to:
 // - at most kQueriesAtOnce run at once; another waits for its turn, at most
 //   kTurnWait and within its time limit (Stop::Busy when it gets none);
-// - together they grow SQLite's memory and their replies by at most
-//   kHeapBytesTogether (Stop::MemoryTogether);
+// - together they grow the server's memory by at most kHeapBytesTogether
+//   (Stop::MemoryTogether): SQLite's memory and their replies, which are
+//   counted, by at most kCountedBytesTogether, the rest of that figure
+//   (kUncountedBytes) left to what the server holds for them beyond those;
+//   what a query freed is given back to the system when it ends;
 // - together they write at most kTemporaryBytesTogether to temporary files,
 //   and never leave less than kTemporaryRoomKept free on the disk of the
 //   temporary files, kept for the books' writes (Stop::TemporaryRoom).
@@ -78,6 +81,13 @@ public:
     static constexpr int kQueriesAtOnce = 8;
     static constexpr std::chrono::seconds kTurnWait{30};
     static constexpr long long kHeapBytesTogether = 1024LL * 1024 * 1024;
+    // What the server holds for the stored queries running together that is
+    // not counted: malloc's own overhead and the freed memory it has not
+    // given back yet, each connection's buffer of a reply being sent (up to
+    // 4 MiB once its frame no longer counts), Qt's copies of short values.
+    // Measured at 20 to 70 MiB for eight wide reports at once.
+    static constexpr long long kUncountedBytes = 128LL * 1024 * 1024;
+    static constexpr long long kCountedBytesTogether = kHeapBytesTogether - kUncountedBytes;
     static constexpr long long kTemporaryBytesTogether = 2048LL * 1024 * 1024;
     static constexpr long long kTemporaryRoomKept = 256LL * 1024 * 1024;
 

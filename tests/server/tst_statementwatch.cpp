@@ -386,9 +386,10 @@ private slots:
     // report answers its row or is refused in Persian as one too many for
     // now (never as a query of bad form, nor as one reading passwords,
     // also when the bound stops its preparation), and the server's memory
-    // grows by less than the bound of all stored reports together (and a
-    // little for the rest: the sessions, their connections). So also when
-    // the wide rows are the answer: the reply being built and sent counts.
+    // grows by less than the bound of all stored reports together, all it
+    // holds for them included (the sessions, their connections, what malloc
+    // keeps). So also when the wide rows are the answer: the reply being
+    // built and sent counts.
     void manyWideReportsStayWithinTheBound_data()
     {
         QTest::addColumn<int>("report");
@@ -424,7 +425,7 @@ private slots:
                             [](const auto &o) { return o.first == int(ServerMessage::ReportsBusy); }));
         const qint64 grownKiB = statusKiB(pid, "VmHWM:") - beforeKiB;
         qInfo("The server's peak grew by %lld MiB over %lld MiB", grownKiB >> 10, beforeKiB >> 10);
-        constexpr qint64 kBoundKiB = (StatementWatch::kHeapBytesTogether >> 10) + 256 * 1024;
+        constexpr qint64 kBoundKiB = StatementWatch::kHeapBytesTogether >> 10;
         QVERIFY2(grownKiB < kBoundKiB, qPrintable(QStringLiteral("grown by %1 MiB").arg(grownKiB >> 10)));
         // The server serves on.
         QVERIFY(postVoucher(admin) > 0);
