@@ -2,6 +2,7 @@
 
 #include "common/core/errorlog.h"
 #include "platform/core/registry.h"
+#include "server/db/fixedaccounts.h"
 #include "server/db/periodfiles.h"
 #include "server/db/refusal.h"
 #include "server/db/sqlrun.h"
@@ -692,6 +693,12 @@ bool makeNextPeriod(TKorvalis &s, const QString &title, int startDate, int endDa
             try {
                 carryOperators(s.db(), next, OperatorCarry::Replace);
                 linkPeriods(s.db(), next);
+                // Voucher 1 is the opening voucher from the start: an
+                // ordinary voucher posted before the carry-over never takes
+                // its number.
+                runSql(next, uR"(INSERT OR IGNORE INTO "Account" ("SanadNum", "UserID", "Date1")
+                                 SELECT 1, ?, "StartDate" - 1 FROM "info" LIMIT 1)"_s,
+                       {AdministratorUserId});
                 // The session's period names the file before it takes its
                 // name: a crash after this leaves a name the home does not
                 // hold, never a period nobody names.

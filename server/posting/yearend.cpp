@@ -343,7 +343,10 @@ void YearEndTransfer::ensureOpeningVoucher()
     // An ordinary voucher posted in the next period under number 1 would
     // lose its rows to the opening voucher.
     if (header.value(0).toInt() != date || header.value(1).toInt() != AdministratorUserId)
-        refuse(
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"سند شماره 1 دوره بعد سند عادي است (به تاريخ %1) و سند افتتاحيه به اين شماره نياز دارد،"_s.arg(
+                DateToStr1(header.value(0).toInt())),
             QStringLiteral("Voucher 1 of the next period %1 is an ordinary voucher (dated %2); the opening "
                            "voucher needs that number")
                 .arg(m_next.path(), DateToStr1(header.value(0).toInt())));

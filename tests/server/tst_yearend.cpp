@@ -560,8 +560,9 @@ private slots:
         writeBook();
         auto c = m_f.login(1);
         const QString next = nextPeriod(*c);
-        // Someone already works in the next period: its voucher 1 is theirs.
-        rowsOf(next, QStringLiteral("INSERT INTO Account VALUES (1, 14060105, 1)"));
+        // Someone already works in the next period, made before voucher 1
+        // was kept for the opening: its voucher 1 is theirs.
+        rowsOf(next, QStringLiteral("INSERT OR REPLACE INTO Account VALUES (1, 14060105, 1)"));
         rowsOf(next, QStringLiteral(
                          "INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (1, 1, 1001, 5)"));
         const QStringList before = dump(next);
@@ -1562,6 +1563,23 @@ private slots:
         QCOMPARE(rowsOf(next, u"SELECT B.AccNum FROM CheckOut C JOIN Bank B ON B.BankNo = C.BankNo "
                               "WHERE C.CheckNum = 'PO-700'"_s),
                  (QList<QVariantList>{{u"AC-OLD"_s}}));
+    }
+
+    // The next period keeps voucher 1 for the opening from the start: a
+    // voucher posted there before any step of the carry-over takes another
+    // number, and the balances' step, run first, is taken.
+    void nextPeriodPostsBeforeTheCarryOver()
+    {
+        treasury();
+        auto a = m_f.login(1);
+        const QString next = nextPeriod(*a);
+        auto n = loginIn(next);
+        QVERIFY(n);
+        saveCatch(*n, {{1, 1001, 0, u"1000"_s, u"فروش"_s}, {2, 5101, 0, u"-1000"_s, u"فروش"_s}});
+        QCOMPARE(voucherDates(next, 1).size(), 1);
+        call(*a, u"MoveAccToNext"_s, {0.0, next});
+        QCOMPARE(posted(next, 1001, false), 1000);
+        QCOMPARE(broken(next), QStringList());
     }
 
     // The carry-over goes into the period the closing one names as its next
