@@ -16,6 +16,7 @@
 #include "server/db/schema/periodfiles.h"
 #include "server/db/schema/schema.h"
 #include "server/db/sql/sqlrun.h"
+#include "server/posting/periodlink.h"
 #include "server/posting/rules/bookrules.h"
 #include "server/posting/yearend/yearend.h"
 #include "server/session/periodcompactor.h"
@@ -29,6 +30,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <optional>
 #include <pwd.h>
@@ -490,6 +492,9 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
         }
     }
 
+    // The incoming copy names the next period before it takes the period's
+    // place: a restore cut short after the rename still has the link.
+    keepNextPeriodLink(incoming, nextBefore);
     if (own) {
         s.closeDataSets();
         s.db().exec("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -497,6 +502,17 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
     }
     const bool journalLeft = QFileInfo::exists(target + QStringLiteral("-wal")) ||
                              QFileInfo::exists(target + QStringLiteral("-shm"));
+    // The next period forgets what it carried that the backup does not
+    // hold, before the backup is in place: a number freed so is never taken
+    // for the master or cheque it held.
+    if (!journalLeft && QFile::exists(incoming)) {
+        try {
+            periodlink::retireNotesNotHeld(incoming);
+        } catch (const std::exception &e) {
+            AddException(QStringLiteral("RestoreAcc: the next period's notes are kept: %1")
+                             .arg(QString::fromUtf8(e.what())));
+        }
+    }
     const bool replaced =
         !journalLeft && QFile::exists(incoming) &&
         std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(target).constData()) == 0;
@@ -529,7 +545,6 @@ RestoreAnswer restorePeriod(TKorvalis &s, const QString &backup, const QString &
             refuse(*disk, {QFileInfo(source).fileName(), QFileInfo(periodFolder).fileName()}, detail);
         refuse(ServerMessage::RestoreNotWritten, {QFileInfo(source).fileName()}, detail);
     }
-    keepNextPeriodLink(target, nextBefore);
     if (adminAfter && *adminAfter != adminBefore) {
         answer.adminPasswordChanged = true;
         answer.adminPasswordEmpty = VerifyPassword1(QString(), QString(), *adminAfter);

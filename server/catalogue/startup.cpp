@@ -9,6 +9,8 @@
 #include "server/db/sql/sqlrun.h"
 #include "server/posting/masteruse.h"
 
+#include <QSqlQuery>
+
 namespace korvalis {
 
 using namespace statementdefs;
@@ -31,12 +33,13 @@ void registerStartupStatements(StatementCatalogue &c)
     c.add(write("SetBankInfo", "UPDATE info SET info=:Info", {text("Info")}, true));
     c.add(read("GetNextAcc", "SELECT NextAcc FROM info"));
     c.add(write("SetNextAcc", "UPDATE info SET NextAcc=:Name", {text("Name")}, true));
-    // A period runs between two days that exist and never starts after it
-    // ends.
+    // A period runs between two days that exist, never starts after it
+    // ends, and holds every document it has between them (the opening
+    // voucher 1, dated before the period, aside).
     CatalogueStatement dates =
         write("SetStartDateEndDate", "UPDATE info SET StartDate=:StartDate, EndDate=:EndDate",
               {integer("StartDate"), integer("EndDate")}, true);
-    dates.check = [](PeriodDb &, const QVariantMap &v) {
+    dates.check = [](PeriodDb &db, const QVariantMap &v) {
         const qint64 start = v.value(u"StartDate"_s).toLongLong();
         const qint64 end = v.value(u"EndDate"_s).toLongLong();
         if (!isJalaliDay(int(start)) || !isJalaliDay(int(end)))
@@ -48,6 +51,27 @@ void registerStartupStatements(StatementCatalogue &c)
             refuse(SharedMessage::BadDate, u"SetStartDateEndDate refused: the period would start on %1, "
                                            u"after its end on %2"_s.arg(start)
                                                .arg(end));
+        QSqlQuery first = runSql(db, uR"(SELECT "K", "N", "D" FROM (
+                SELECT 1 AS "K", "SanadNum" AS "N", "Date1" AS "D" FROM "Account"
+                    WHERE NOT ("SanadNum" = 1 AND "Date1" < ?)
+                UNION ALL SELECT 2, "FactNum", "Date1" FROM "SelFactor"
+                UNION ALL SELECT 3, "FactNum", "Date1" FROM "BuyFactor"
+                UNION ALL SELECT 4, "FactNum", "Date1" FROM "SelRej"
+                UNION ALL SELECT 5, "FactNum", "Date1" FROM "BuyRej")
+                WHERE "D" > 0 AND ("D" < ? OR "D" > ?) ORDER BY "D", "K", "N" LIMIT 1)"_s,
+                                 {start, start, end});
+        if (!first.next())
+            return;
+        static const QStringList kinds = {u"سند شماره %1"_s, u"فاكتور فروش شماره %1"_s,
+                                          u"فاكتور خريد شماره %1"_s, u"مرجوعي فروش شماره %1"_s,
+                                          u"مرجوعي خريد شماره %1"_s};
+        const QString document = kinds.value(first.value(0).toInt() - 1).arg(first.value(1).toString());
+        refuse(ServerMessage::PeriodDatesLeaveOut, {document, DateToStr1(first.value(2).toInt())},
+               u"SetStartDateEndDate refused: %1 to %2 leaves out document %3/%4 dated %5"_s.arg(start)
+                   .arg(end)
+                   .arg(first.value(0).toInt())
+                   .arg(first.value(1).toInt())
+                   .arg(first.value(2).toInt()));
     };
     c.add(std::move(dates));
 

@@ -3,6 +3,7 @@
 #include "common/core/errorlog.h"
 #include "platform/core/registry.h"
 #include "server/db/refusals/refusal.h"
+#include "server/db/schema/fixedaccounts.h"
 #include "server/db/schema/periodfiles.h"
 #include "server/db/schema/template.h"
 #include "server/db/sql/sqlrun.h"
@@ -18,6 +19,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <exception>
+#include <list>
 #include <mutex>
 
 namespace korvalis {
@@ -96,6 +98,15 @@ QString previousPeriodFile(PeriodDb &next)
     OtherPeriod closing(previous);
     const QString named = nextPeriodFile(closing.db());
     return !named.isEmpty() && samePeriodFile(named, next.path()) ? previous : QString();
+}
+
+QString previousPeriodHolding(PeriodDb &db, const QString &sql, const QVariantList &binds)
+{
+    const QString previous = previousPeriodFile(db);
+    if (previous.isEmpty())
+        return {};
+    OtherPeriod closing(previous);
+    return queryValue(closing.db(), sql, binds).isValid() ? previous : QString();
 }
 
 QString periodTitle(const QString &file)
@@ -556,6 +567,82 @@ void carryMasters(PeriodDb &closing, PeriodDb &next)
     }
 }
 
+void retireNotesNotHeld(const QString &restored)
+{
+    QString error;
+    PeriodDb closing;
+    if (!closing.open(restored, &error))
+        refuse(error);
+    const QString next = nextPeriodFile(closing);
+    if (next.isEmpty())
+        return;
+    OtherPeriod following(next);
+    PeriodDb &db = following.db();
+    if (!holdsNotes(db))
+        return;
+    // The keys the restored file holds (a one-column key paired with 0).
+    const auto numbersIn = [&closing](const QString &sql) {
+        QSet<std::pair<int, int>> held;
+        for (const QVariantList &row : yearEndRows(closing, sql))
+            held.insert({row.at(0).toInt(), row.value(1).toInt()});
+        return held;
+    };
+    WriteTransaction tx(db);
+    if (!tx.isActive())
+        refuse(tx.error());
+    int retired = 0;
+    const auto retire = [&db, &retired](const QString &sql, const QVariantList &binds) {
+        runSql(db, sql, binds);
+        retired += queryValue(db, uR"(SELECT changes())"_s).toInt();
+    };
+    // Masters: the next period's row stays, its own from now on.
+    for (const MasterTable &t : masterTables()) {
+        if (t.kind == MasterTable::ByNumber)
+            continue;
+        const QSet<std::pair<int, int>> held = numbersIn(uR"(SELECT "%1" FROM "%2")"_s.arg(t.key, t.table));
+        for (const QVariantList &row :
+             yearEndRows(db, uR"(SELECT "ID", "FromID" FROM "YearEndCarried" WHERE "What" = ?)"_s,
+                         {kMasterNote + t.table}))
+            if (!held.contains({row.at(1).toInt(), 0}))
+                retire(uR"(DELETE FROM "YearEndCarried" WHERE "What" = ? AND "ID" = ?)"_s,
+                       {kMasterNote + t.table, row.at(0)});
+    }
+    // Detail accounts, under their ledger account's number in the closing period.
+    QHash<int, int> ledgerFrom;
+    for (const QVariantList &row :
+         yearEndRows(db, uR"(SELECT "ID", "FromID" FROM "YearEndCarried" WHERE "What" = ?)"_s,
+                     {kMasterNote + u"Moien"_s}))
+        ledgerFrom.insert(row.at(0).toInt(), row.at(1).toInt());
+    const QSet<std::pair<int, int>> details = numbersIn(uR"(SELECT "MoienNo", "TafziliNo" FROM "Tafzili")"_s);
+    const QString detailWhat = kMasterNote + u"Tafzili/"_s;
+    for (const QVariantList &row : yearEndRows(
+             db, uR"(SELECT "What", "ID", "FromID" FROM "YearEndCarried" WHERE substr("What", 1, ?) = ?)"_s,
+             {detailWhat.size(), detailWhat})) {
+        const int ledger = row.at(0).toString().mid(detailWhat.size()).toInt();
+        if (!details.contains({ledgerFrom.value(ledger, ledger), row.at(2).toInt()}))
+            retire(uR"(DELETE FROM "YearEndCarried" WHERE "What" = ? AND "ID" = ?)"_s,
+                   {row.at(0), row.at(1)});
+    }
+    // Cheques: the row carried stays as the next period has it; the next
+    // carry-over takes it out of the opening voucher unless it moved there.
+    for (const QString &table : {u"CheckIn"_s, u"CheckOut"_s}) {
+        const QSet<std::pair<int, int>> held = numbersIn(uR"(SELECT "CheckID" FROM "%1")"_s.arg(table));
+        for (const QVariantList &row : yearEndRows(
+                 db, uR"(SELECT "ID", "FromID" FROM "YearEndCarried" WHERE "What" = ? AND "FromID" > 0)"_s,
+                 {table}))
+            if (!held.contains({row.at(1).toInt(), 0}))
+                retire(uR"(UPDATE "YearEndCarried" SET "FromID" = 0 WHERE "What" = ? AND "ID" = ?)"_s,
+                       {table, row.at(0)});
+    }
+    if (!tx.commit(&error))
+        refuse(error);
+    if (retired > 0)
+        AddException(QStringLiteral("%1 was restored: %2 notes of %3 on what it no longer holds retired")
+                         .arg(restored)
+                         .arg(retired)
+                         .arg(next));
+}
+
 // ---- the next period -----------------------------------------------------------
 
 namespace {
@@ -606,6 +693,12 @@ bool makeNextPeriod(TKorvalis &s, const QString &title, int startDate, int endDa
             try {
                 carryOperators(s.db(), next, OperatorCarry::Replace);
                 linkPeriods(s.db(), next);
+                // Voucher 1 is the opening voucher from the start: an
+                // ordinary voucher posted before the carry-over never takes
+                // its number.
+                runSql(next, uR"(INSERT OR IGNORE INTO "Account" ("SanadNum", "UserID", "Date1")
+                                 SELECT 1, ?, "StartDate" - 1 FROM "info" LIMIT 1)"_s,
+                       {AdministratorUserId});
                 // The session's period names the file before it takes its
                 // name: a crash after this leaves a name the home does not
                 // hold, never a period nobody names.
@@ -677,47 +770,79 @@ void requireChequeMovableHere(Posting &posting, bool issued, int checkId, const 
 {
     PeriodDb &db = posting.db();
     const QString table = issued ? u"CheckOut"_s : u"CheckIn"_s;
-    const QList<QVariantList> note =
-        holdsNotes(db) ? yearEndRows(db, uR"(SELECT "FromID", "AsCarried" FROM "YearEndCarried"
-                                            WHERE "What" = ? AND "ID" = ?)"_s,
-                                     {table, checkId})
-                       : QList<QVariantList>();
+    const auto carriedFrom = [&table](PeriodDb &period, const QVariant &id) {
+        return holdsNotes(period) ? yearEndRows(period, uR"(SELECT "FromID", "AsCarried" FROM "YearEndCarried"
+                                                      WHERE "What" = ? AND "ID" = ? AND "FromID" > 0)"_s,
+                                                {table, id})
+                                  : QList<QVariantList>();
+    };
+    const QList<QVariantList> note = carriedFrom(db, checkId);
     const QString next = nextPeriodFile(db);
     if (note.isEmpty() && next.isEmpty())
         return;
     // The moves of carried cheques go one at a time, each until its posting ends.
     auto held = std::make_shared<std::unique_lock<std::recursive_mutex>>(carriedMovesMutex());
     posting.holdUntilEnd(held);
+    // A chain of periods is followed as long as each links the next; a
+    // period met twice ends it.
+    constexpr int kLongestChain = 64;
+    QSet<QString> seen{QFileInfo(db.path()).canonicalFilePath()};
+    const auto firstVisit = [&seen](const QString &path) {
+        const QString key = QFileInfo(path).canonicalFilePath();
+        if (seen.contains(key) || seen.size() > kLongestChain)
+            return false;
+        seen.insert(key);
+        return true;
+    };
+    // Carried into this period: no earlier period of the chain moved it
+    // since it was carried on.
     if (!note.isEmpty()) {
-        // Carried into this period: the closing period moved it since.
-        if (const QString previous = previousPeriodFile(db); !previous.isEmpty()) {
-            OtherPeriod closing(previous);
+        std::list<OtherPeriod> opened;
+        PeriodDb *later = &db;
+        QVariant from = note.first().at(0);
+        QString asCarried = note.first().at(1).toString();
+        for (QString previous = previousPeriodFile(db); !previous.isEmpty() && firstVisit(previous);
+             previous = previousPeriodFile(*later)) {
+            PeriodDb &closing = opened.emplace_back(previous).db();
             const QList<QVariantList> there = yearEndRows(
-                closing.db(), uR"(SELECT "State", "Cost" FROM "%1" WHERE "CheckID" = ?)"_s.arg(table),
-                {note.first().at(0)});
-            const QString asCarried = note.first().at(1).toString();
+                closing, uR"(SELECT "State", "Cost" FROM "%1" WHERE "CheckID" = ?)"_s.arg(table), {from});
             if (there.isEmpty() || chequeAsCarried(there.first().at(0), there.first().at(1)) != asCarried)
                 refuseMovedElsewhere(
                     issued, checkId, checkNum, previous,
                     QStringLiteral("carried as [%1], it moved in %2 since").arg(asCarried, previous));
+            const QList<QVariantList> before = carriedFrom(closing, from);
+            if (before.isEmpty())
+                break;
+            from = before.first().at(0);
+            asCarried = before.first().at(1).toString();
+            later = &closing;
         }
     }
-    if (!next.isEmpty()) {
-        // Carried into the next period: it moved there.
-        OtherPeriod following(next);
-        if (!holdsNotes(following.db()))
+    // Carried into the next period, and on from there: it moved in none of them.
+    std::list<OtherPeriod> opened;
+    PeriodDb *earlier = &db;
+    QVariant id = checkId;
+    for (QString following = next; !following.isEmpty() && firstVisit(following);
+         following = nextPeriodFile(*earlier)) {
+        PeriodDb &period = opened.emplace_back(following).db();
+        if (!holdsNotes(period))
             return;
-        for (const QVariantList &row :
-             yearEndRows(following.db(),
-                         uR"(SELECT C."State", C."PSanadNum", %1, N."AsCarried" FROM "YearEndCarried" N
-                     JOIN "%2" C ON C."CheckID" = N."ID" AND C."SanadNum" = 1
+        const QList<QVariantList> carried =
+            yearEndRows(period,
+                        uR"(SELECT C."State", C."PSanadNum", %1, N."AsCarried", N."ID"
+                     FROM "YearEndCarried" N JOIN "%2" C ON C."CheckID" = N."ID" AND C."SanadNum" = 1
                      WHERE N."What" = ? AND N."FromID" = ?)"_s.arg(issued ? u"0"_s : u"C.\"SelSanadNum\""_s,
                                                                    table),
-                         {table, checkId})) {
+                        {table, id});
+        for (const QVariantList &row : carried) {
             if (carriedChequeMoved(row.at(0), row.at(1), row.at(2), row.at(3).toString()))
-                refuseMovedElsewhere(issued, checkId, checkNum, next,
-                                     QStringLiteral("carried into %1, it moved there").arg(next));
+                refuseMovedElsewhere(issued, checkId, checkNum, following,
+                                     QStringLiteral("carried into %1, it moved there").arg(following));
         }
+        if (carried.isEmpty())
+            return;
+        id = carried.first().at(4);
+        earlier = &period;
     }
 }
 

@@ -40,6 +40,11 @@ QString nextPeriodFile(PeriodDb &closing);
 // otherwise.
 QString previousPeriodFile(PeriodDb &next);
 
+// The period `db` follows (previousPeriodFile) when it answers `sql`
+// (binds) with a row: a document or master that stayed there, never carried
+// into `db`. Empty otherwise.
+QString previousPeriodHolding(PeriodDb &db, const QString &sql, const QVariantList &binds);
+
 // A period's title as the period list shows it; its file's name when it
 // has none.
 QString periodTitle(const QString &file);
@@ -149,6 +154,16 @@ bool sameDetail(PeriodDb &next, int moien, int tafzili, const QString &nextName,
 
 // The note of detail accounts under ledger account `moien`.
 QString detailNote(int moien);
+
+// After a restore put the books of `restored` (a period file) back to what
+// a backup holds: the next period it names forgets the masters and cheques
+// carried from it that the file no longer holds. Such a master stays in the
+// next period as one of its own, and a number freed so is a new master,
+// carried as new; such a cheque stays as the next period has it (noted as
+// carried from none: the next carry-over takes it out of the opening
+// voucher unless it moved there). Refused (in English, logged) when the next
+// period cannot be written.
+void retireNotesNotHeld(const QString &restored);
 
 // --- cheques ---
 

@@ -84,19 +84,39 @@ void Posting::commit()
         f();
 }
 
+namespace {
+
+// Refuses with `message`, naming the date and the period's first and last
+// days, a date outside the period of `db` (a period without its dates takes
+// any day); `what` begins the log's detail.
+void requireDayOfPeriod(PeriodDb &db, int date, ServerMessage message, const QString &what)
+{
+    const int start = queryValue(db, uR"(SELECT "StartDate" FROM "info" LIMIT 1)"_s).toInt();
+    const int end = queryValue(db, uR"(SELECT "EndDate" FROM "info" LIMIT 1)"_s).toInt();
+    if (start > 0 && end > 0 && (date < start || date > end))
+        refuse(message, {DateToStr1(date), DateToStr1(start), DateToStr1(end)},
+               u"%1 %2 lies outside the period %3 to %4"_s.arg(what).arg(date).arg(start).arg(end));
+}
+
+} // namespace
+
 int Posting::documentDate()
 {
     if (m_documentDate)
         return *m_documentDate;
     const int date = m_session.WorkingDate();
-    const int start = queryValue(m_db, uR"(SELECT "StartDate" FROM "info" LIMIT 1)"_s).toInt();
-    const int end = queryValue(m_db, uR"(SELECT "EndDate" FROM "info" LIMIT 1)"_s).toInt();
-    if (start > 0 && end > 0 && (date < start || date > end))
-        refuse(ServerMessage::WorkingDateOutsidePeriod,
-               {DateToStr1(date), DateToStr1(start), DateToStr1(end)},
-               u"The working date %1 lies outside the period %2 to %3"_s.arg(date).arg(start).arg(end));
+    requireDayOfPeriod(m_db, date, ServerMessage::WorkingDateOutsidePeriod, u"The working date"_s);
     m_documentDate = date;
     return date;
+}
+
+void Posting::requireInPeriod(int date)
+{
+    // A date that is no day of the calendar is refused as such by the
+    // books' rules.
+    if (!isJalaliDay(date))
+        return;
+    requireDayOfPeriod(m_db, date, ServerMessage::DocumentDateOutsidePeriod, u"A document dated"_s);
 }
 
 // ---- VoucherWriter -------------------------------------------------------------

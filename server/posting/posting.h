@@ -76,6 +76,11 @@ public:
     // dates takes any day).
     int documentDate();
 
+    // Refuses in Persian, naming the date and the period's first and last
+    // days, a document whose own date (an invoice's or a return's Date1)
+    // is a day outside the period.
+    void requireInPeriod(int date);
+
     // Runs the books' check over what the posting wrote (bookrules.h),
     // commits and gives the lock back. Throws the check's Refusal when a
     // rule of the books is broken, std::runtime_error with the database's

@@ -172,7 +172,8 @@ private slots:
 
     // Random postings reach over a year end with two periods in use: the
     // closing period's, the year end, runs in the next period and late ones
-    // in the closing period switching between them, the carry-over again;
+    // in the closing period switching between them, the carry-over's steps
+    // again in any order, restores of either period and a second year end;
     // both files judged after each run with the rules between them.
     void randomPostingsOverAYearEnd()
     {

@@ -292,6 +292,17 @@ private slots:
         QTest::newRow("sale for a party not in the books")
             << saleOf3000 << saleOfNoParty
             << QStringLiteral("طرف حساب شماره 99 در دفتر نيست، امکان ثبت وجود ندارد.");
+        // An invoice is dated inside its period (1405/01/01 to 1405/12/29).
+        QVariantList saleOfTheNextYear = sale("3000", "0", "0");
+        saleOfTheNextYear[4] = 14060105;
+        QTest::newRow("sale dated in the next period")
+            << saleOf3000 << saleOfTheNextYear
+            << QStringLiteral("A document dated 14060105 lies outside the period 14050101 to 14051229");
+        QVariantList purchaseOfTheYearBefore = purchase("3000", "0", "0");
+        purchaseOfTheYearBefore[3] = 14041220;
+        QTest::newRow("purchase dated in the period before")
+            << purchaseOf3000 << purchaseOfTheYearBefore
+            << QStringLiteral("A document dated 14041220 lies outside the period");
         QTest::newRow("sale settled above its final amount")
             << saleOf3000 << sale("3000", "0", "0", {"2000", "0", "1500"}) << kUnsettled;
         QTest::newRow("sale settled below its final amount")

@@ -420,10 +420,19 @@ private slots:
         const QList<QVariantList> before = snapshot();
         const QString message = serverMessage([&] { call(*m_c, op, args); });
         // Another operator may have moved the cheque since the list was
-        // read: the operator is told the state it has now, in Persian.
-        QVERIFY2(state == 99 ? !message.isEmpty()
-                             : message.startsWith(S("وضعيت چك")) && message.contains(S("وضعيت كنوني آن")),
-                 qPrintable(message));
+        // read: the operator is told the state it has now, in Persian. A
+        // cheque in hand was endorsed to nobody: that is what is told of its
+        // return by an endorsee.
+        if (op == "RejectCheck" && state == 0)
+            QCOMPARE(
+                message,
+                S("چك شماره %1 نزد صندوق است و به كسي واگذار نشده است؛ چك واگذار نشده از سوي "
+                  "گيرنده آن برگشت نمي خورد.")
+                    .arg(m_f.value(S("SELECT CheckNum FROM CheckIn WHERE CheckID = ?"), {id}).toString()));
+        else
+            QVERIFY2(state == 99 ? !message.isEmpty()
+                                 : message.startsWith(S("وضعيت چك")) && message.contains(S("وضعيت كنوني آن")),
+                     qPrintable(message));
         QCOMPARE(snapshot(), before);
     }
 

@@ -94,14 +94,18 @@ private slots:
         QCOMPARE(second, dbDir() + QStringLiteral("/KORVALIS2.db"));
         QCOMPARE(rowsOf(second, QStringLiteral("SELECT info, StartDate, EndDate, NextAcc FROM info")),
                  (QList<QVariantList>{{QStringLiteral("سال 1406"), 14060101, 14061229, QString()}}));
-        // A copy of the template: the fixed chart, no voucher; the operators
+        // A copy of the template: the fixed chart, no voucher but the
+        // opening voucher's header (voucher 1, kept for the carry-over); the operators
         // of the period it follows (nextPeriodKeepsTheOperators). A period
         // of its own: an identity of its own.
         QCOMPARE(rowsOf(second, QStringLiteral("SELECT COUNT(*) FROM Coll WHERE Coll IN (10, 11, 15, 17)")),
                  (QList<QVariantList>{{4}}));
         QCOMPARE(rowsOf(second, QStringLiteral("SELECT UserID, NicName FROM Operators ORDER BY UserID")),
                  m_f.rows(QStringLiteral("SELECT UserID, NicName FROM Operators ORDER BY UserID")));
-        QCOMPARE(rowsOf(second, QStringLiteral("SELECT COUNT(*) FROM Account")), (QList<QVariantList>{{0}}));
+        QCOMPARE(rowsOf(second, QStringLiteral("SELECT SanadNum, UserID FROM Account")),
+                 (QList<QVariantList>{{1, 1}}));
+        QCOMPARE(rowsOf(second, QStringLiteral("SELECT COUNT(*) FROM AccDetail")),
+                 (QList<QVariantList>{{0}}));
         const QVariant identity =
             rowsOf(second, QStringLiteral("SELECT PeriodID FROM info")).value(0).value(0);
         QCOMPARE(identity.toString().size(), 36);
@@ -276,7 +280,8 @@ private slots:
         m_f.scratchRow(2, 2, 1101, 0, -10, QStringLiteral("old"));
         call(*b, QStringLiteral("SaveTrashSanad"));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 1);
-        QCOMPARE(rowsOf(next, QStringLiteral("SELECT COUNT(*) FROM Account")), (QList<QVariantList>{{0}}));
+        QCOMPARE(rowsOf(next, QStringLiteral("SELECT COUNT(*) FROM Account WHERE SanadNum > 1")),
+                 (QList<QVariantList>{{0}}));
         QCOMPARE(rowsOf(next, QStringLiteral("SELECT Connected FROM Operators WHERE UserID = 1")),
                  (QList<QVariantList>{{1}}));
     }

@@ -1403,9 +1403,20 @@ private slots:
                  }),
                  sharedMessageText(SharedMessage::BadDate));
         QCOMPARE((QVariantList{sql("SELECT StartDate FROM info"), sql("SELECT EndDate FROM info")}), dates);
-        request(*admin, "exec", "DSP1", params({{"StartDate", 14050101}, {"EndDate", 14050101}}),
+        request(*admin, "exec", "DSP1", params({{"StartDate", 14050110}, {"EndDate", 14050110}}),
                 "SetStartDateEndDate");
-        QCOMPARE(sql("SELECT EndDate FROM info").toInt(), 14050101);
+        QCOMPARE(sql("SELECT EndDate FROM info").toInt(), 14050110);
+        // Nor past a document the period holds: the first one is named.
+        sql("INSERT INTO Account (SanadNum, Date1, UserID) VALUES (17, 14030512, 1), (18, 14050301, 1)");
+        QCOMPARE(
+            failure([&] {
+                request(*admin, "exec", "DSP1", params({{"StartDate", 14050101}, {"EndDate", 14051229}}),
+                        "SetStartDateEndDate");
+            }),
+            QStringLiteral("SetStartDateEndDate refused: 14050101 to 14051229 leaves out document 1/17 dated "
+                           "14030512"));
+        QCOMPARE(sql("SELECT EndDate FROM info").toInt(), 14050110);
+        sql("DELETE FROM Account WHERE SanadNum IN (17, 18)");
         sql("UPDATE info SET StartDate = ?, EndDate = ?", dates);
         sql("UPDATE info SET NextAcc = ''");
         sql("DELETE FROM AccTrash");

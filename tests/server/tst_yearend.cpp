@@ -26,6 +26,7 @@
 #include <atomic>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 using namespace korvalis;
 using namespace korvalis::test;
@@ -284,6 +285,37 @@ class TstYearEnd : public QObject
             {u"t"_s, u"apply"_s}, {u"prov"_s, provider}, {u"maxErrors"_s, 0}, {u"delta"_s, QCborArray{row}}});
     }
 
+    // A period's title as the server names it: its title, else its file's name.
+    static QString periodTitleOf(const QString &file)
+    {
+        const QString title = rowsOf(file, u"SELECT info FROM info"_s).value(0).value(0).toString().trimmed();
+        return title.isEmpty() ? QFileInfo(file).fileName() : title;
+    }
+
+    // Masters as their windows add them; each answers its number.
+    static int newParty(WireClient &c, const QString &name, const QString &code)
+    {
+        return call(c, u"NewCustomer"_s, {name, 1, QString(), QString(), QString(), u"0"_s, code, 1}).toInt();
+    }
+    static int newItem(WireClient &c, const QString &name)
+    {
+        return call(c, u"NewItem"_s,
+                    {name, u"M1"_s, u"عدد"_s, QString(), 1.0, 0.0, 0.0, u"10"_s, u"10"_s, 0.0, QString(), 1,
+                     5101, 0, 1.0})
+            .toInt();
+    }
+    static int newBank(WireClient &c, const QString &account)
+    {
+        return call(c, u"NewBank"_s, {u"ملي"_s, u"مركزي"_s, 1, account, QString()}).toInt();
+    }
+    static int newStorage(WireClient &c, const QString &file, const QString &name)
+    {
+        const int number = rowsOf(file, u"SELECT MAX(StorageNo) + 1 FROM StName"_s).value(0).value(0).toInt();
+        applyRow(c, u"StNameDSP1"_s,
+                 {{u"op"_s, u"ins"_s}, {u"new"_s, QCborMap{{u"StorageNo"_s, number}, {u"StName"_s, name}}}});
+        return number;
+    }
+
     // The sum of a file's rows on a ledger (and detail) account outside the
     // opening voucher, and in it.
     static qint64 posted(const QString &file, int moien, bool opening)
@@ -528,8 +560,9 @@ private slots:
         writeBook();
         auto c = m_f.login(1);
         const QString next = nextPeriod(*c);
-        // Someone already works in the next period: its voucher 1 is theirs.
-        rowsOf(next, QStringLiteral("INSERT INTO Account VALUES (1, 14060105, 1)"));
+        // Someone already works in the next period, made before voucher 1
+        // was kept for the opening: its voucher 1 is theirs.
+        rowsOf(next, QStringLiteral("INSERT OR REPLACE INTO Account VALUES (1, 14060105, 1)"));
         rowsOf(next, QStringLiteral(
                          "INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, Cost) VALUES (1, 1, 1001, 5)"));
         const QStringList before = dump(next);
@@ -927,16 +960,6 @@ private slots:
         carry(*a, 0, next);
         auto n = loginIn(next);
         QVERIFY(n);
-        const auto newParty = [](WireClient &c, const QString &name, const QString &code) {
-            return call(c, u"NewCustomer"_s, {name, 1, QString(), QString(), QString(), u"0"_s, code, 1})
-                .toInt();
-        };
-        const auto newItem = [](WireClient &c, const QString &name) {
-            return call(c, u"NewItem"_s,
-                        {name, u"M1"_s, u"عدد"_s, QString(), 1.0, 0.0, 0.0, u"10"_s, u"10"_s, 0.0, QString(),
-                         1, 5101, 0, 1.0})
-                .toInt();
-        };
         const int mine = newParty(*n, u"مشتري سال نو"_s, u"N1"_s);
         const int late = newParty(*a, u"مشتري سال قبل"_s, u"O1"_s);
         QCOMPARE(late, mine);
@@ -1068,25 +1091,11 @@ private slots:
         }
         auto n = loginIn(next);
         QVERIFY(n);
-        const auto newStorage = [](WireClient &c, const QString &file, const QString &name) {
-            const int number =
-                rowsOf(file, u"SELECT MAX(StorageNo) + 1 FROM StName"_s).value(0).value(0).toInt();
-            applyRow(
-                c, u"StNameDSP1"_s,
-                {{u"op"_s, u"ins"_s}, {u"new"_s, QCborMap{{u"StorageNo"_s, number}, {u"StName"_s, name}}}});
-            return number;
-        };
-        const auto newBank = [](WireClient &c, const QString &account) {
-            return call(c, u"NewBank"_s, {u"ملي"_s, u"مركزي"_s, 1, account, QString()}).toInt();
-        };
         const int store = newStorage(*n, next, u"انبار سال نو"_s);
         QCOMPARE(newStorage(*a, closing, u"انبار سال قبل"_s), store);
         const int bank = newBank(*n, u"AC-NEW"_s);
         QCOMPARE(newBank(*a, u"AC-OLD"_s), bank);
-        const int item = call(*a, u"NewItem"_s,
-                              {u"كالاي انبار"_s, u"M1"_s, u"عدد"_s, QString(), 1.0, 0.0, 0.0, u"10"_s,
-                               u"10"_s, 0.0, QString(), 1, 5101, 0, 1.0})
-                             .toInt();
+        const int item = newItem(*a, u"كالاي انبار"_s);
         m_f.rows(u"INSERT OR REPLACE INTO StorageMojudi VALUES (?, ?, 12)"_s, {item, store});
         call(*a, u"AddCheckOut"_s, {bank, 80000, u"PO-700"_s, 14051001, 14060120, u"چك"_s, 5, 5});
 
@@ -1340,8 +1349,7 @@ private slots:
     }
 
     // The opening voucher is refused, not written, when its rows would sum
-    // past the largest amount; and when a carried row breaks the books'
-    // rules of the next period (its ledger account is not in that chart).
+    // past the largest amount.
     void carryOverRefusedOutsideTheRules_data()
     {
         QTest::addColumn<QStringList>("rows"); // ledger account, amount of voucher 2's rows
@@ -1354,14 +1362,11 @@ private slots:
             << QStringList{u"1001:5000000000000000000"_s, u"5201:-5000000000000000000"_s,
                            u"1001:5000000000000000000"_s, u"5201:-5000000000000000000"_s}
             << u"بزرگترين مبلغ مجاز"_s;
-        QTest::newRow("ledger account missing in the next chart")
-            << QStringList{u"1005:700"_s, u"5201:-700"_s} << u"1005"_s;
     }
     void carryOverRefusedOutsideTheRules()
     {
         QFETCH(QStringList, rows);
         QFETCH(QString, said);
-        m_f.rows(QStringLiteral("INSERT INTO Moien VALUES (1005, 10, 'صندوق دوم', '1005', 1)"));
         m_f.rows(QStringLiteral("INSERT INTO Account VALUES (2, 14050201, 1)"));
         for (int i = 0; i < rows.size(); ++i)
             m_f.rows(
@@ -1371,11 +1376,30 @@ private slots:
         auto a = m_f.login(1);
         const QString next = nextPeriod(*a);
         call(*a, QStringLiteral("MovePrimaryData"));
-        rowsOf(next, QStringLiteral("DELETE FROM Moien WHERE Moien = 1005"));
         const QStringList before = dump(next);
         const QString got = serverMessage([&] { call(*a, QStringLiteral("MoveAccToNext"), {0.0, next}); });
         QVERIFY2(got.contains(said) && got.endsWith(kCannotSave), qPrintable(got));
         QCOMPARE(dump(next), before);
+    }
+
+    // A ledger account deleted in the next period after the masters' step
+    // is carried again by the balances' step, which carries the masters
+    // first: the opening row never names an account the chart lacks.
+    void balancesStepCarriesTheirLedgers()
+    {
+        m_f.rows(QStringLiteral("INSERT INTO Moien VALUES (1005, 10, 'صندوق دوم', '1005', 1)"));
+        m_f.rows(QStringLiteral("INSERT INTO Account VALUES (2, 14050201, 1)"));
+        m_f.rows(QStringLiteral("INSERT INTO AccDetail (SanadNum, RowNum, MoienNo, TafziliNo, Cost, Descr) "
+                                "VALUES (2, 1, 1005, 0, 700, 'x'), (2, 2, 5201, 0, -700, 'x')"));
+        auto a = m_f.login(1);
+        const QString next = nextPeriod(*a);
+        call(*a, QStringLiteral("MovePrimaryData"));
+        rowsOf(next, QStringLiteral("DELETE FROM Moien WHERE Moien = 1005"));
+        call(*a, QStringLiteral("MoveAccToNext"), {0.0, next});
+        QCOMPARE(rowsOf(next, u"SELECT MoienName FROM Moien WHERE Moien = 1005"_s),
+                 (QList<QVariantList>{{u"صندوق دوم"_s}}));
+        QCOMPARE(posted(next, 1005, true), 700);
+        QCOMPARE(broken(next), QStringList());
     }
 
     // The final steps bring the passwords and levels the closing period has
@@ -1463,6 +1487,271 @@ private slots:
         const QString said = serverMessage([&] { a->call(QStringLiteral("NewAcc"), args); });
         QVERIFY2(said.contains(QStringLiteral("سال 1406")) && said.endsWith(kCannotSave), qPrintable(said));
         QCOMPARE(QDir(Home::dir(QStringLiteral("DB"))).entryList({u"*.db"_s}), files);
+    }
+
+    // Each step of the carry-over, in any order the menu allows, carries the
+    // masters first: a late party, item, storage and bank account of the
+    // closing period, each under the number the next period gave one of its
+    // own, never lend that one its balance, stock, cheque or cost, neither
+    // by the first steps nor after the whole carry-over runs again.
+    void stepsInAnyOrderKeepWhoTheyAre_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("balances, masters, costs")
+            << QStringList{u"MoveAccToNext"_s, u"MovePrimaryData"_s, u"MoveStoToNext"_s};
+        QTest::newRow("costs, balances, masters")
+            << QStringList{u"MoveStoToNext"_s, u"MoveAccToNext"_s, u"MovePrimaryData"_s};
+        QTest::newRow("balances alone") << QStringList{u"MoveAccToNext"_s};
+        QTest::newRow("costs alone") << QStringList{u"MoveStoToNext"_s};
+    }
+    void stepsInAnyOrderKeepWhoTheyAre()
+    {
+        QFETCH(QStringList, steps);
+        treasury();
+        auto a = m_f.login(1);
+        const QString closing = m_f.dbPath();
+        const QString next = nextPeriod(*a);
+        carry(*a, 0, next);
+        auto n = loginIn(next);
+        QVERIFY(n);
+        const int party = newParty(*n, u"مشتري سال نو"_s, u"N1"_s);
+        QCOMPARE(newParty(*a, u"مشتري دير"_s, u"O1"_s), party);
+        const int item = newItem(*n, u"كالاي سال نو"_s);
+        QCOMPARE(newItem(*a, u"كالاي دير"_s), item);
+        const int store = newStorage(*n, next, u"انبار سال نو"_s);
+        QCOMPARE(newStorage(*a, closing, u"انبار دير"_s), store);
+        const int bank = newBank(*n, u"AC-NEW"_s);
+        QCOMPARE(newBank(*a, u"AC-OLD"_s), bank);
+        const QString ledgerOf = u"SELECT MoienNo FROM Customers WHERE CName = ?"_s;
+        const int ledger = rowsOf(next, ledgerOf, {u"مشتري سال نو"_s}).value(0).value(0).toInt();
+        QCOMPARE(rowsOf(closing, ledgerOf, {u"مشتري دير"_s}).value(0).value(0).toInt(), ledger);
+        // The late ones' balance, stock, issued cheque and cost.
+        saveCatch(*a, {{1, ledger, 0, u"205000"_s, u"فروش"_s}, {2, 5101, 0, u"-205000"_s, u"فروش"_s}});
+        m_f.rows(u"INSERT OR REPLACE INTO StorageMojudi VALUES (?, 1, 30), (?, ?, 5)"_s, {item, item, store});
+        m_f.rows(u"UPDATE Storage SET MidP = 1000 WHERE ItemID = ?"_s, {item});
+        call(*a, u"AddCheckOut"_s, {bank, 80000, u"PO-700"_s, 14051001, 14060120, u"چك"_s, 5, 5});
+        rowsOf(next, u"UPDATE Storage SET MidP = 0, MidBuy = 3000 WHERE ItemID = ?"_s, {item});
+        const QString costOf = u"SELECT MidP, MidBuy FROM Storage WHERE ItemID = ?"_s;
+        const QList<QVariantList> cost = rowsOf(next, costOf, {item});
+
+        for (const QString &step : steps)
+            call(*a, step, step == u"MoveAccToNext"_s ? QVariantList{0.0, next} : QVariantList{});
+        for (int run = 0; run < 2; ++run) {
+            QCOMPARE(broken(next), QStringList());
+            // The next period's own as they were.
+            QCOMPARE(posted(next, ledger, true), 0);
+            QCOMPARE(
+                rowsOf(next,
+                       u"SELECT COUNT(*) FROM StoDet WHERE SanadNum = 1 AND (ItemID = ? OR StorageNo = ?)"_s,
+                       {item, store}),
+                (QList<QVariantList>{{0}}));
+            QCOMPARE(rowsOf(next, u"SELECT COUNT(*) FROM CheckOut WHERE BankNo = ?"_s, {bank}),
+                     (QList<QVariantList>{{0}}));
+            QCOMPARE(rowsOf(next, costOf, {item}), cost);
+            carry(*a, 0, next);
+        }
+        // The late ones under numbers of their own, with what is theirs.
+        const int lateLedger = rowsOf(next, ledgerOf, {u"مشتري دير"_s}).value(0).value(0).toInt();
+        QVERIFY(lateLedger > 0 && lateLedger != ledger);
+        QCOMPARE(posted(next, lateLedger, true), 205000);
+        QCOMPARE(
+            rowsOf(next,
+                   u"SELECT SUM(D.ItemNum), MIN(S.MidP) FROM StoDet D JOIN Storage S ON S.ItemID = D.ItemID "
+                   "WHERE D.SanadNum = 1 AND S.ItemName = ?"_s,
+                   {u"كالاي دير"_s}),
+            (QList<QVariantList>{{35.0, 1000.0}}));
+        QCOMPARE(rowsOf(next, u"SELECT B.AccNum FROM CheckOut C JOIN Bank B ON B.BankNo = C.BankNo "
+                              "WHERE C.CheckNum = 'PO-700'"_s),
+                 (QList<QVariantList>{{u"AC-OLD"_s}}));
+    }
+
+    // The next period keeps voucher 1 for the opening from the start: a
+    // voucher posted there before any step of the carry-over takes another
+    // number, and the balances' step, run first, is taken.
+    void nextPeriodPostsBeforeTheCarryOver()
+    {
+        treasury();
+        auto a = m_f.login(1);
+        const QString next = nextPeriod(*a);
+        auto n = loginIn(next);
+        QVERIFY(n);
+        saveCatch(*n, {{1, 1001, 0, u"1000"_s, u"فروش"_s}, {2, 5101, 0, u"-1000"_s, u"فروش"_s}});
+        QCOMPARE(voucherDates(next, 1).size(), 1);
+        call(*a, u"MoveAccToNext"_s, {0.0, next});
+        QCOMPARE(posted(next, 1001, false), 1000);
+        QCOMPARE(broken(next), QStringList());
+    }
+
+    // The carry-over goes into the period the closing one names as its next
+    // only: another one named (a period two years on, or the one before) is
+    // refused in Persian naming both, and nothing of it changes.
+    void carryGoesIntoTheNextPeriodOnly()
+    {
+        treasury();
+        auto a = m_f.login(1);
+        const QString closing = m_f.dbPath();
+        const QString next = nextPeriod(*a);
+        carry(*a, 0, next);
+        auto n = loginIn(next);
+        QVERIFY(n);
+        QVariantList args{u"سال 1407"_s, QString(), 14070101, 14071229};
+        QVERIFY(n->call(u"NewAcc"_s, args).toBool());
+        const QString third = args.at(1).toString();
+        const QString told =
+            u"دوره «%1» دوره مالي بعد اين دوره نيست؛ انتقال به دوره بعد تنها به دوره «%2» انجام "
+            u"مي شود كه اين دوره آن را دوره بعد خود نام برده است. چيزي منتقل نشد."_s;
+        for (const auto &[c, into, named] :
+             {std::tuple{a.get(), third, u"سال 1406"_s}, std::tuple{n.get(), closing, u"سال 1407"_s}}) {
+            const QStringList before = dump(into);
+            QCOMPARE(serverMessage([&] {
+                         call(*c, u"MoveAccToNext"_s, {0.0, into});
+                     }),
+                     told.arg(periodTitleOf(into), named));
+            QCOMPARE(dump(into), before);
+        }
+    }
+
+    // A cheque carried along a chain of periods (1405 -> 1406 -> 1407) moves
+    // in one of them only: moved two periods away, it is refused here,
+    // naming the period that moved it, and the money moves once.
+    void chequeMovesInOnePeriodAlongTheChain_data()
+    {
+        QTest::addColumn<bool>("laterFirst");
+        QTest::newRow("two periods on, then here") << true;
+        QTest::newRow("here, then two periods on") << false;
+    }
+    void chequeMovesInOnePeriodAlongTheChain()
+    {
+        QFETCH(bool, laterFirst);
+        treasury();
+        auto a = m_f.login(1);
+        const QString first = m_f.dbPath();
+        receive(*a, u"RF-300"_s, 27000);
+        const QString second = nextPeriod(*a);
+        carry(*a, 0, second);
+        auto n = loginIn(second);
+        QVERIFY(n);
+        QVariantList args{u"سال 1407"_s, QString(), 14070101, 14071229};
+        QVERIFY(n->call(u"NewAcc"_s, args).toBool());
+        const QString third = args.at(1).toString();
+        carry(*n, 0, third);
+        auto t = loginIn(third);
+        QVERIFY(t);
+        const auto clear = [](WireClient &c, const QString &file) {
+            call(c, u"PassCheckIn"_s, {chequeId(file, u"CheckIn"_s, u"RF-300"_s), 4001, u"وصول"_s});
+        };
+        clear(laterFirst ? *t : *a, laterFirst ? third : first);
+        const QString said = serverMessage([&] { clear(laterFirst ? *a : *t, laterFirst ? first : third); });
+        QVERIFY2(said.contains(u"RF-300"_s) && said.contains(laterFirst ? u"سال 1407"_s : u"test"_s),
+                 qPrintable(said));
+        qint64 rows = 0;
+        for (const QString &file : {first, second, third}) {
+            rows +=
+                rowsOf(file, u"SELECT COUNT(*) FROM AccDetail WHERE Descr LIKE ?"_s, {u"%بابت وصول چك%"_s})
+                    .value(0)
+                    .value(0)
+                    .toLongLong();
+            QCOMPARE(broken(file), QStringList());
+        }
+        QCOMPARE(rows, 2);
+        // Both carry-overs still run.
+        carry(*a, 0, second);
+        carry(*n, 0, third);
+        QCOMPARE(broken(third), QStringList());
+    }
+
+    // A restore of the closing period from its backup taken at the year end
+    // takes away a late party, item and cheque carried since: the next
+    // period keeps them as its own, and the new party, item and cheque that
+    // take the freed numbers are carried as new, never onto them.
+    void restoreFreesNumbersForNewMasters()
+    {
+        treasury();
+        QTemporaryDir folder;
+        auto a = m_f.login(1);
+        const QString closing = m_f.dbPath();
+        const QString next = nextPeriod(*a);
+        const QString backup = call(*a, u"BackUpAcc"_s, {folder.path()}).toString();
+        const QString ledgerOf = u"SELECT MoienNo FROM Customers WHERE CID = ?"_s;
+        const int party = newParty(*a, u"مشتري دير"_s, u"O1"_s);
+        const int item = newItem(*a, u"كالاي دير"_s);
+        const int ledger = rowsOf(closing, ledgerOf, {party}).value(0).value(0).toInt();
+        saveCatch(*a, {{1, ledger, 0, u"205000"_s, u"فروش"_s}, {2, 5101, 0, u"-205000"_s, u"فروش"_s}});
+        m_f.rows(u"INSERT OR REPLACE INTO StorageMojudi VALUES (?, 1, 30)"_s, {item});
+        receive(*a, u"RF-400"_s, 50000);
+        const int freed = chequeId(closing, u"CheckIn"_s, u"RF-400"_s);
+        carry(*a, 0, next);
+
+        QVariantList args{backup, QString(), QString(), false, false};
+        QVERIFY(!a->call(u"RestoreAcc"_s, args).toString().isEmpty());
+        QCOMPARE(newParty(*a, u"مشتري ديگر"_s, u"O2"_s), party);
+        QCOMPARE(newItem(*a, u"كالاي ديگر"_s), item);
+        QCOMPARE(rowsOf(closing, ledgerOf, {party}).value(0).value(0).toInt(), ledger);
+        saveCatch(*a, {{1, ledger, 0, u"180000"_s, u"فروش"_s}, {2, 5101, 0, u"-180000"_s, u"فروش"_s}});
+        m_f.rows(u"INSERT OR REPLACE INTO StorageMojudi VALUES (?, 1, 7)"_s, {item});
+        receive(*a, u"RF-500"_s, 60000);
+        QCOMPARE(chequeId(closing, u"CheckIn"_s, u"RF-500"_s), freed);
+        for (int run = 0; run < 2; ++run) {
+            carry(*a, 0, next);
+            QCOMPARE(broken(next), QStringList());
+            // The ones carried before stay, named as they were, with nothing on them.
+            QCOMPARE(rowsOf(next, u"SELECT MoienName FROM Moien WHERE Moien = ?"_s, {ledger}),
+                     (QList<QVariantList>{{u"مشتري دير"_s}}));
+            QCOMPARE(posted(next, ledger, true), 0);
+            QCOMPARE(rowsOf(next, u"SELECT COUNT(*) FROM StoDet WHERE SanadNum = 1 AND ItemID = ?"_s, {item}),
+                     (QList<QVariantList>{{0}}));
+            // The new ones, as new.
+            const QList<QVariantList> carried =
+                rowsOf(next, u"SELECT CID, MoienNo FROM Customers WHERE CName = ?"_s, {u"مشتري ديگر"_s});
+            QCOMPARE(carried.size(), 1);
+            QVERIFY(carried.first().at(0).toInt() != party && carried.first().at(1).toInt() != ledger);
+            QCOMPARE(posted(next, carried.first().at(1).toInt(), true), 180000);
+            QCOMPARE(rowsOf(next,
+                            u"SELECT SUM(D.ItemNum) FROM StoDet D JOIN Storage S ON S.ItemID = D.ItemID "
+                            "WHERE D.SanadNum = 1 AND S.ItemName = ?"_s,
+                            {u"كالاي ديگر"_s}),
+                     (QList<QVariantList>{{7.0}}));
+            QCOMPARE(rowsOf(next, u"SELECT CheckNum FROM CheckIn WHERE SanadNum = 1 AND CheckID > 1"_s),
+                     (QList<QVariantList>{{u"RF-500"_s}}));
+        }
+        // The new cheque is the closing period's to clear.
+        call(*a, u"PassCheckIn"_s, {freed, 4001, u"وصول"_s});
+        QCOMPARE(rowsOf(closing, u"SELECT State FROM CheckIn WHERE CheckID = ?"_s, {freed}),
+                 (QList<QVariantList>{{1}}));
+    }
+
+    // What stayed in the period before is told so in the next period: an
+    // instalment of a plan and a fixed asset the year end does not carry.
+    void whatStayedBeforeIsToldSo()
+    {
+        treasury();
+        m_f.rows(
+            u"INSERT INTO Aghsat (AghsatID, CID, SanadNum, Cost, AghsatNum) VALUES (1, 5, 0, 2800, 1)"_s);
+        m_f.rows(
+            u"INSERT INTO AghsatDetail (AghsatID, GhestNo, Cost, Date1) VALUES (1, 1, 2800, 14050410)"_s);
+        m_f.rows(u"INSERT INTO ConstProperty (PropNO, PropName, MoienNO, Date1, PropCost) "
+                 "VALUES (1, 'ماشين', 2001, 14050101, 900000)"_s);
+        auto a = m_f.login(1);
+        const QString closingTitle = periodTitleOf(m_f.dbPath());
+        const QString next = nextPeriod(*a);
+        carry(*a, 0, next);
+        auto n = loginIn(next);
+        QVERIFY(n);
+        const QStringList before = dump(next);
+        QCOMPARE(
+            serverMessage([&] {
+                call(*n, u"GetGhest"_s, {1, 1, 0, 2800.0, 1101, 1001, 0, u"وصول"_s, 0, u"0"_s, 1607});
+            }),
+            u"قسط 1 از اقساطي است كه در دوره «%1» مانده است و به اين دوره منتقل نمي شود؛ قسط را در همان دوره "
+            u"وصول كنيد."_s.arg(closingTitle));
+        QCOMPARE(
+            serverMessage([&] {
+                call(*n, u"AddDestroy"_s,
+                     {2001, 100.0, 1, 1406, u"تغيير"_s, 1610, false, u"9911"_s, 14060501});
+            }),
+            u"دارائي ثابت 1 در دوره «%1» مانده است و به اين دوره منتقل نمي شود؛ استهلاك يا تغيير آن را در "
+            u"همان دوره ثبت كنيد."_s.arg(closingTitle));
+        QCOMPARE(dump(next), before);
     }
 
     // A backup of the closing period from before the year end, restored

@@ -754,23 +754,39 @@ std::optional<BookFuzz::Failure> BookFuzz::carryOver()
     QVariantList day{dayIn(m_pair.old)};
     admin.call(QStringLiteral("SetDate"), day);
     // The next period's own masters as they stand before it runs.
-    for (const BookCheck::Masters which : BookCheck::kMasters) {
-        QHash<qint64, QString> &made = m_pair.made(which);
-        const QHash<qint64, QString> now = BookCheck::masters(m_pair.next, which);
-        for (auto it = made.begin(); it != made.end();) {
-            if (!now.contains(it.key())) {
-                it = made.erase(it);
-            } else {
-                it.value() = now.value(it.key());
-                ++it;
+    pruneMade();
+    QList<std::pair<QString, QVariantList>> steps = {{QStringLiteral("MovePrimaryData"), {}},
+                                                     {QStringLiteral("MoveAccToNext"), {0.0, m_pair.next}},
+                                                     {QStringLiteral("MoveStoToNext"), {}}};
+    // The menu offers each step on its own: now and then they run in
+    // another order, or only some of them (the rest at a later carry-over).
+    if (const int way = below(4); way > 0) {
+        std::shuffle(steps.begin(), steps.end(), m_rng);
+        if (way == 3)
+            steps.resize(1 + below(2));
+    }
+    // The carry-over goes into the next period only: named otherwise it is
+    // refused in Persian, and neither period changes.
+    if (chance(0.1)) {
+        const QByteArray before[2] = {digestOf(m_pair.old), digestOf(m_pair.next)};
+        try {
+            QVariantList a{0.0, m_pair.old};
+            admin.call(QStringLiteral("MoveAccToNext"), a);
+            if (auto f =
+                    failure(kRefusedInPersian, QStringLiteral("MoveAccToNext into the closing period taken")))
+                return f;
+        } catch (const ServerError &e) {
+            if (!e.catalogued() || digestOf(m_pair.old) != before[0] || digestOf(m_pair.next) != before[1]) {
+                if (auto f = failure(kRefusedInPersian,
+                                     QStringLiteral("MoveAccToNext into the closing period: ") + e.message()))
+                    return f;
             }
         }
     }
-    const QList<std::pair<QString, QVariantList>> steps = {
-        {QStringLiteral("MovePrimaryData"), {}},
-        {QStringLiteral("MoveAccToNext"), {0.0, m_pair.next}},
-        {QStringLiteral("MoveStoToNext"), {}}};
-    bool taken = true;
+    // The balances are the closing ones once the balances' step ran and
+    // nothing was refused.
+    bool taken = std::any_of(steps.cbegin(), steps.cend(),
+                             [](const auto &step) { return step.first == QStringLiteral("MoveAccToNext"); });
     for (const auto &[op, args] : steps) {
         const QByteArray before = digestOf(m_pair.next);
         auto &t = m_tally[QStringLiteral("year end ") + op];
@@ -810,14 +826,65 @@ std::optional<BookFuzz::Failure> BookFuzz::carryOver()
     return std::nullopt;
 }
 
-std::optional<BookFuzz::Failure> BookFuzz::acrossYearEnd(int calls, QDeadlineTimer deadline)
+void BookFuzz::pruneMade()
 {
-    m_pair = {};
-    m_pair.old = m_period;
-    m_pair.next = makeNextPeriod(*m_c[0]);
-    if (m_pair.next.isEmpty())
-        return Failure{m_steps.size() - 1, QStringLiteral("a year end makes the next period"),
-                       QStringLiteral("NewAcc answered false")};
+    // The next period's own masters as they stand now.
+    for (const BookCheck::Masters which : BookCheck::kMasters) {
+        QHash<qint64, QString> &made = m_pair.made(which);
+        const QHash<qint64, QString> now = BookCheck::masters(m_pair.next, which);
+        for (auto it = made.begin(); it != made.end();) {
+            if (!now.contains(it.key())) {
+                it = made.erase(it);
+            } else {
+                it.value() = now.value(it.key());
+                ++it;
+            }
+        }
+    }
+}
+
+std::optional<BookFuzz::Failure> BookFuzz::restore(bool next)
+{
+    const QString file = next ? m_pair.next : m_pair.old;
+    const QString backup = next ? m_backups.second : m_backups.first;
+    if (backup.isEmpty())
+        return std::nullopt;
+    // Nobody else in the period while it is restored, the checker's own
+    // connection neither.
+    m_other.reset();
+    for (auto &c : m_c)
+        c.reset();
+    m_check.reset();
+    m_db.reset();
+    m_f.waitForSessions();
+    DataSources().setDbq(DataSources::Main, file);
+    std::unique_ptr<WireClient> admin = m_f.login(1);
+    admin->setTimeout(120000);
+    DataSources().setDbq(DataSources::Main, m_f.dbPath());
+    const QString op = QStringLiteral("RestoreAcc");
+    auto &t = m_tally[op];
+    ++t.first;
+    try {
+        QVariantList a{backup, QString(), QString(), false, false};
+        // A question (a corrected period, books the rules doubt) is agreed to.
+        if (admin->call(op, a).toString().isEmpty() && !a.at(1).toString().isEmpty()) {
+            QVariantList again{backup, a.at(1), QString(), false, false};
+            admin->call(op, again);
+        }
+    } catch (const ServerError &e) {
+        ++t.second;
+        m_refusals[op][e.message()]++;
+        if (!e.catalogued())
+            return failure(kRefusedInPersian, QStringLiteral("RestoreAcc refused: ") + e.message());
+    }
+    admin.reset();
+    m_f.waitForSessions();
+    pruneMade();
+    return judgeBoth(false);
+}
+
+std::optional<BookFuzz::Failure> BookFuzz::periodsInUse(int calls, QDeadlineTimer deadline)
+{
     // The administrator's other session, in the next period.
     DataSources().setDbq(DataSources::Main, m_pair.next);
     m_other = m_f.login(1);
@@ -825,11 +892,20 @@ std::optional<BookFuzz::Failure> BookFuzz::acrossYearEnd(int calls, QDeadlineTim
     DataSources().setDbq(DataSources::Main, m_f.dbPath());
     if (auto f = carryOver())
         return f;
+    // Both periods as they stand after the year end, to restore later.
+    m_backups = {};
+    if (m_backupFolder.isValid()) {
+        QVariantList closing{m_backupFolder.path()}, following{m_backupFolder.path()};
+        WireClient &inClosing = m_period == m_pair.old ? *m_c[0] : *m_other;
+        WireClient &inNext = m_period == m_pair.old ? *m_other : *m_c[0];
+        m_backups = {inClosing.call(QStringLiteral("BackUpAcc"), closing).toString(),
+                     inNext.call(QStringLiteral("BackUpAcc"), following).toString()};
+    }
     bool inNext = false;
     bool first = true;
     for (int left = calls; left > 0 && !deadline.hasExpired();) {
         const bool toNext = first || chance(0.5);
-        if (first || toNext != inNext)
+        if (first || toNext != inNext || !m_c[0])
             switchPeriods(toNext);
         first = false;
         inNext = toNext;
@@ -863,12 +939,64 @@ std::optional<BookFuzz::Failure> BookFuzz::acrossYearEnd(int calls, QDeadlineTim
         }
         if (auto f = judgeBoth(false))
             return f;
+        // Now and then a period goes back to its backup of the year end;
+        // the sessions log in again at the next run.
+        if (chance(0.08)) {
+            if (auto f = restore(chance(0.5)))
+                return f;
+            switchPeriods(inNext);
+        }
         if (chance(0.4)) {
             if (auto f = carryOver())
                 return f;
         }
     }
     return carryOver();
+}
+
+std::optional<BookFuzz::Failure> BookFuzz::acrossYearEnd(int calls, QDeadlineTimer deadline)
+{
+    m_pair = {};
+    m_pair.old = m_period;
+    m_pair.next = makeNextPeriod(*m_c[0]);
+    if (m_pair.next.isEmpty())
+        return Failure{m_steps.size() - 1, QStringLiteral("a year end makes the next period"),
+                       QStringLiteral("NewAcc answered false")};
+    // Two thirds of the calls over the first year end, the rest over a
+    // second one made from the next period.
+    const int second = calls / 3;
+    if (auto f = periodsInUse(calls - second, deadline))
+        return f;
+    const BookCheck::PeriodPair firstPair = m_pair;
+    switchPeriods(true);
+    PeriodDb info;
+    QString error;
+    if (!info.open(m_pair.next, &error))
+        qFatal("open: %s", qPrintable(error));
+    const QVariantList days =
+        queryRows(info.database(), QStringLiteral("SELECT StartDate, EndDate FROM info")).value(0);
+    info.close();
+    QVariantList a{QStringLiteral("سال بعدي"), QString(), days.value(0).toInt() + 10000,
+                   days.value(1).toInt() + 10000};
+    if (!m_c[0]->call(QStringLiteral("NewAcc"), a).toBool())
+        return Failure{m_steps.size() - 1, QStringLiteral("a year end makes the next period"),
+                       QStringLiteral("NewAcc answered false in the next period")};
+    m_pair = {};
+    m_pair.old = firstPair.next;
+    m_pair.next = a.at(1).toString();
+    if (auto f = periodsInUse(second, deadline))
+        return f;
+    // Every file of the chain is judged once more, and the first year end's
+    // two periods by the rules between them.
+    for (const BookCheck::Broken &b : brokenFile(firstPair.old)) {
+        if (auto f = failure(b.rule, QStringLiteral("first period: ") + b.detail))
+            return f;
+    }
+    for (const BookCheck::Broken &b : BookCheck::brokenAcross(firstPair, false)) {
+        if (auto f = failure(b.rule, QStringLiteral("first year end: ") + b.detail))
+            return f;
+    }
+    return judgeBoth(false);
 }
 
 std::optional<BookFuzz::Failure> BookFuzz::run(int calls, QDeadlineTimer deadline, bool collect)

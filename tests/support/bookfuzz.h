@@ -33,6 +33,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -84,11 +85,16 @@ public:
     // the three connections in one period while the administrator is logged
     // in the other and sets its working date there (as an operator working
     // there does); the carry-over runs again now and then, by the
-    // administrator in the closing period on a day of it, and once at the
-    // end. Each step is checked as generate() checks it; after each run and
-    // each carry-over both files are judged by the books' rules and by the
-    // rules between them (BookCheck::brokenAcross). Answers the first
-    // failure. Neither replayed nor shrunk: its seed repeats it.
+    // administrator in the closing period on a day of it, its steps in the
+    // menu's order, in another order or only some of them, and whole at the
+    // end; now and then one of the two periods goes back to its backup of
+    // the year end. A third of the calls go over a second year end made
+    // from the next period the same way. Each step is checked as generate()
+    // checks it; after each run, restore and carry-over both files are
+    // judged by the books' rules and by the rules between them
+    // (BookCheck::brokenAcross), and at the end every file of the chain.
+    // Answers the first failure. Neither replayed nor shrunk: its seed
+    // repeats it.
     std::optional<Failure> acrossYearEnd(int calls, QDeadlineTimer deadline);
     // The administrator's connection, in the period the last run worked in.
     WireClient &administrator() { return *m_c[0]; }
@@ -136,6 +142,14 @@ private:
     // The carry-over as the period menu sends it, then both files judged;
     // the first failure.
     std::optional<Failure> carryOver();
+    // The next period's own masters (m_pair.made) as it holds them now.
+    void pruneMade();
+    // Puts the closing (or the next) period back to its backup of the year
+    // end, every session out of it meanwhile; both periods judged after.
+    std::optional<Failure> restore(bool next);
+    // Both periods of m_pair in use, `calls` steps in runs in either, with
+    // carry-overs and restores between them (acrossYearEnd).
+    std::optional<Failure> periodsInUse(int calls, QDeadlineTimer deadline);
     // Both files judged by the books' rules and the rules between them.
     std::optional<Failure> judgeBoth(bool justCarried);
     // A failure of `rule` at the last step.
@@ -256,6 +270,8 @@ private:
     // not work in, and what the run saw of both periods.
     std::unique_ptr<WireClient> m_other;
     BookCheck::PeriodPair m_pair;
+    QTemporaryDir m_backupFolder;
+    std::pair<QString, QString> m_backups; // of the closing and the next period at the year end
 
     // The generator's state.
     struct Pending

@@ -126,6 +126,12 @@ constexpr std::array kServerMessages = {
     ServerMessage::ChequeMovedInOtherPeriod,
     ServerMessage::CarriedChequeNotDeleted,
     ServerMessage::WorkingDateOutsidePeriod,
+    ServerMessage::CarryOnlyIntoNextPeriod,
+    ServerMessage::DocumentDateOutsidePeriod,
+    ServerMessage::PeriodDatesLeaveOut,
+    ServerMessage::InstalmentPlanStayed,
+    ServerMessage::AssetStayed,
+    ServerMessage::ChequeInHandNotReturned,
     ServerMessage::PeriodServedElsewhere,
     ServerMessage::BackupFolderUnsafe,
     ServerMessage::RestoreDiskFull,
@@ -164,6 +170,24 @@ QString serverTemplate(ServerMessage message)
     case ServerMessage::WorkingDateOutsidePeriod:
         return u"تاريخ كاري %1 در اين دوره مالي (از %2 تا %3) نيست؛ سندي از اين دوره با تاريخ "
                u"ديگري ثبت نمي شود. تاريخ كاري را روزي از دوره قرار دهيد."_s;
+    case ServerMessage::CarryOnlyIntoNextPeriod:
+        return u"دوره «%1» دوره مالي بعد اين دوره نيست؛ انتقال به دوره بعد تنها به دوره «%2» انجام مي شود كه "
+               u"اين دوره آن را دوره بعد خود نام برده است. چيزي منتقل نشد."_s;
+    case ServerMessage::DocumentDateOutsidePeriod:
+        return u"تاريخ %1 در اين دوره مالي (از %2 تا %3) نيست؛ سند ثبت نشد. تاريخ را روزي از دوره قرار دهيد "
+               u"يا آن را در دوره مالي همان تاريخ ثبت كنيد."_s;
+    case ServerMessage::PeriodDatesLeaveOut:
+        return u"%1 با تاريخ %2 در اين دوره ثبت شده است و بيرون از تاريخهاي داده شده مي ماند؛ تاريخهاي "
+               u"دوره تغيير نكرد."_s;
+    case ServerMessage::InstalmentPlanStayed:
+        return u"قسط %1 از اقساطي است كه در دوره «%2» مانده است و به اين دوره منتقل نمي شود؛ قسط را در همان "
+               u"دوره وصول كنيد."_s;
+    case ServerMessage::AssetStayed:
+        return u"دارائي ثابت %1 در دوره «%2» مانده است و به اين دوره منتقل نمي شود؛ استهلاك يا تغيير "
+               u"آن را در همان دوره ثبت كنيد."_s;
+    case ServerMessage::ChequeInHandNotReturned:
+        return u"چك شماره %1 نزد صندوق است و به كسي واگذار نشده است؛ چك واگذار نشده از سوي گيرنده آن برگشت "
+               u"نمي خورد."_s;
     case ServerMessage::ChequeMovedInOtherPeriod:
         return u"چك شماره %1 ميان دو دوره مالي منتقل شده است و در دوره «%2» گردش دارد؛ چنين چكي تنها در يك "
                u"دوره گردش مي كند. عمليات در اين دوره انجام نشد."_s;

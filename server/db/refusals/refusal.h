@@ -143,16 +143,23 @@ enum class ServerMessage : int
     PeriodFileRemovedNotSaved = 95,  // %1 the period: the same, its books not yet written beside it
     ChequeMovedInOtherPeriod = 96,   // %1 the cheque's number, %2 the period that moved it: a cheque carried
                                      // between two periods moves in one of them only
-    CarriedChequeNotDeleted = 97,  // %1 the cheque's number, %2 the period it was carried from: it stands in
-                                   // the opening voucher of this period
-    WorkingDateOutsidePeriod = 99, // %1 the working date, %2 and %3 the period's first and last days: a
-                                   // document of the period is dated inside it
-    PeriodServedElsewhere = 1391,  // %1 the period's file: another server holds its lock (the same file
-                                   // reached through another path, a hard link)
-    BackupFolderUnsafe = 1392,     // %1 the backup folder's name: it, or a folder above it, is another
-                                   // account's, or open to others' writes without the sticky bit
-    RestoreDiskFull = 1393,        // %1 the backup, %2 the folder of the periods: its disk has no room
-    RestoreDiskReadOnly = 1394,    // %1 the backup, %2 the folder of the periods: its disk is read-only
+    CarriedChequeNotDeleted = 97,   // %1 the cheque's number, %2 the period it was carried from: it stands in
+                                    // the opening voucher of this period
+    WorkingDateOutsidePeriod = 99,  // %1 the working date, %2 and %3 the period's first and last days: a
+                                    // document of the period is dated inside it
+    CarryOnlyIntoNextPeriod = 1371, // %1 the period named, %2 the one this period names as its next: the
+                                    // carry-over goes into the next period only
+    DocumentDateOutsidePeriod = 1372, // %1 the document's date, %2 and %3 the period's first and last days
+    PeriodDatesLeaveOut = 1373,       // %1 the first document outside the new dates, %2 its date
+    InstalmentPlanStayed = 1374,      // %1 the instalment, %2 the earlier period its plan stayed in
+    AssetStayed = 1375,               // %1 the fixed asset, %2 the earlier period it stayed in
+    ChequeInHandNotReturned = 1376,   // %1 the cheque's number: in hand, not endorsed to anyone
+    PeriodServedElsewhere = 1391,     // %1 the period's file: another server holds its lock (the same file
+                                      // reached through another path, a hard link)
+    BackupFolderUnsafe = 1392,        // %1 the backup folder's name: it, or a folder above it, is another
+                                      // account's, or open to others' writes without the sticky bit
+    RestoreDiskFull = 1393,           // %1 the backup, %2 the folder of the periods: its disk has no room
+    RestoreDiskReadOnly = 1394,       // %1 the backup, %2 the folder of the periods: its disk is read-only
 };
 
 // The text of server message `message` with its arguments in place.

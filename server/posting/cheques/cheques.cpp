@@ -448,6 +448,10 @@ void ChequeWriter::RejectCheck(int checkId)
     PeriodDb &db = m_posting.db();
     const StoredCheckIn c = readCheckIn(db, checkId);
     periodlink::requireChequeMovableHere(m_posting, false, checkId, c.CheckNum);
+    // A cheque in hand was endorsed to nobody: nobody returns it.
+    if (c.State == ChequeState::InHand)
+        refuse(ServerMessage::ChequeInHandNotReturned, {c.CheckNum},
+               u"Cheque %1 is in hand: it was endorsed to nobody who could return it"_s.arg(checkId));
     requireState(u"returned by its endorsee"_s, checkId, c.CheckNum, c.State, {ChequeState::Endorsed});
     const int party = partyMoien(db, c.SelCID);
     VoucherWriter v(m_posting);

@@ -5,6 +5,7 @@
 #include "server/db/schema/fixedaccounts.h"
 #include "server/db/sql/sqlrun.h"
 #include "server/posting/cheques/payrollcheques.h"
+#include "server/posting/periodlink.h"
 #include "server/posting/posting.h"
 #include "server/posting/rowsasread.h"
 
@@ -144,12 +145,20 @@ void FixedAssetWriter::DelProperty(int sanadNum, int propNo, const QString &asRe
 
 int FixedAssetWriter::AddDestroy(const AssetChange &change)
 {
-    if (!queryValue(m_posting.db(), uR"(SELECT 1 FROM "ConstProperty" WHERE "PropNO" = ?)"_s, {change.PropNo})
-             .isValid())
+    const QString held = uR"(SELECT 1 FROM "ConstProperty" WHERE "PropNO" = ?)"_s;
+    if (!queryValue(m_posting.db(), held, {change.PropNo}).isValid()) {
+        // An asset of the period this one follows stayed there: the year end
+        // carries no fixed asset.
+        if (const QString earlier = periodlink::previousPeriodHolding(m_posting.db(), held, {change.PropNo});
+            !earlier.isEmpty())
+            refuse(ServerMessage::AssetStayed,
+                   {QString::number(change.PropNo), periodlink::periodTitle(earlier)},
+                   QStringLiteral("Fixed asset %1 stayed in %2").arg(change.PropNo).arg(earlier));
         refuseAsWindowWith(
             WindowMessage::CannotSaveBecause,
             u"دارائي ثابت %1 در دفاتر نيست (ممكن است كاربر ديگري آن را حذف كرده باشد)،"_s.arg(change.PropNo),
             u"Fixed asset %1 does not exist: its change is not written"_s.arg(change.PropNo));
+    }
     VoucherWriter v(m_posting);
     const int sanad = v.NewSanadRecord();
     const qint64 cost = change.DestCost;

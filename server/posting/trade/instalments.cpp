@@ -5,6 +5,7 @@
 #include "server/db/schema/fixedaccounts.h"
 #include "server/db/sql/sqlrun.h"
 #include "server/posting/masteruse.h"
+#include "server/posting/periodlink.h"
 #include "server/posting/posting.h"
 #include "server/posting/trade/invoicebuffer.h"
 #include "server/providers/pendingbuffer.h"
@@ -164,11 +165,24 @@ int InstalmentWriter::GetGhest(const InstalmentCollection &g)
             WHERE D."AghsatID" = ? AND D."GhestNo" = ? AND EXISTS (SELECT 1 FROM "SelFactor" F
               JOIN "SelDet" S ON S."FactNum" = F."FactNum" WHERE F."SanadNum" = A."SanadNum"))"_s,
                     {g.AghsatID, g.GhestNo})
-             .isValid())
+             .isValid()) {
+        // A plan of the period this one follows stayed there: the year end
+        // carries no instalment plan.
+        if (const QString earlier = periodlink::previousPeriodHolding(
+                db, uR"(SELECT 1 FROM "AghsatDetail" WHERE "AghsatID" = ? AND "GhestNo" = ?)"_s,
+                {g.AghsatID, g.GhestNo});
+            !earlier.isEmpty())
+            refuse(ServerMessage::InstalmentPlanStayed,
+                   {QString::number(g.GhestNo), periodlink::periodTitle(earlier)},
+                   QStringLiteral("Instalment %1 of plan %2 stayed in %3")
+                       .arg(g.GhestNo)
+                       .arg(g.AghsatID)
+                       .arg(earlier));
         refuse(ServerMessage::InstalmentMissing, {QString::number(g.GhestNo)},
                QStringLiteral("Instalment %1 of plan %2 does not exist or its sale is deleted")
                    .arg(g.GhestNo)
                    .arg(g.AghsatID));
+    }
     const qint64 amount = roundAmount(g.Cost);
     int sanad = 0;
     if (g.GetKind != 2) {

@@ -53,6 +53,7 @@ QList<SqlArg> headerValues(int factNum, const BuyFactorHeader &h)
 int PurchaseWriter::AddNewBuyFactor(const BuyFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();
+    m_posting.requireInPeriod(h.Date1);
     requireParty(db, h.CID);
     const int factNum = GetNextBuyFactNum(db);
     runNamedSql(db,
@@ -68,6 +69,7 @@ int PurchaseWriter::AddNewBuyFactor(const BuyFactorHeader &h)
 int PurchaseWriter::UpdateBuyFactorRecord(int factNum, const BuyFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();
+    m_posting.requireInPeriod(h.Date1);
     requireParty(db, h.CID);
     QSqlQuery q = runNamedSql(
         db,

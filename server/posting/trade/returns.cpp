@@ -271,6 +271,7 @@ ReturnWriter::ReturnWriter(Posting &posting) : m_posting(posting) {}
 
 int ReturnWriter::NewBuyRejFactor(const BuyReturn &r)
 {
+    m_posting.requireInPeriod(r.Date1);
     PeriodDb &db = m_posting.db();
     TKorvalis &s = m_posting.session();
     if (!queryValue(db, uR"(SELECT "FactNum" FROM "BuyFactor" WHERE "FactNum" = ?)"_s, {r.FactNum}).isValid())
@@ -376,6 +377,7 @@ int ReturnWriter::ClearSelRejFactor(int factNum, bool deleteDetails)
 
 int ReturnWriter::NewSelRejFactor(const SelReturn &r)
 {
+    m_posting.requireInPeriod(r.Date1);
     PeriodDb &db = m_posting.db();
     TKorvalis &s = m_posting.session();
     PendingBuffer &detail = s.Buffers.SelDetail;

@@ -85,6 +85,7 @@ QList<SqlArg> headerValues(int factNum, const SelFactorHeader &h)
 int SalesWriter::AddNewSelFactor(int requested, const SelFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();
+    m_posting.requireInPeriod(h.Date1);
     requireParty(db, h.CID);
     const int factNum = GetNextSelFactNum(db, requested);
     runNamedSql(
@@ -101,6 +102,7 @@ int SalesWriter::AddNewSelFactor(int requested, const SelFactorHeader &h)
 int SalesWriter::UpdateSelFactor(int factNum, const SelFactorHeader &h)
 {
     PeriodDb &db = m_posting.db();
+    m_posting.requireInPeriod(h.Date1);
     requireParty(db, h.CID);
     runNamedSql(db, uR"(UPDATE "SelFactor" SET "CID" = :CID, "Date1" = :Date1, "CName" = :CName,
             "TotalPrice" = :TotalPrice, "OtherPrices" = :OtherPrices, "NaghdPrice" = :NaghdPrice,

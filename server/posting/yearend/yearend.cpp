@@ -262,6 +262,17 @@ void YearEndTransfer::begin(const QString &nextPeriod)
     if (samePeriodFile(path, m_active.path()))
         refuseAsWindow(WindowMessage::NoNextPeriod,
                        QStringLiteral("The next period %1 is the period being closed").arg(path));
+    // The carry-over goes only into the period the closing one names as its
+    // next (the client sends the name with the balances' step).
+    const QString named = periodlink::nextPeriodFile(m_active);
+    if (named.isEmpty())
+        refuseAsWindow(WindowMessage::NoNextPeriod,
+                       QStringLiteral("%1 names no next period the home holds").arg(m_active.path()));
+    if (!samePeriodFile(path, named))
+        refuse(ServerMessage::CarryOnlyIntoNextPeriod,
+               {periodlink::periodTitle(path), periodlink::periodTitle(named)},
+               QStringLiteral("The carry-over from %1 into %2 refused: its next period is %3")
+                   .arg(m_active.path(), path, named));
     if (!m_next.open(path, &error))
         refuse(error);
     // What the step writes is judged by the books' rules before it commits.
@@ -332,7 +343,10 @@ void YearEndTransfer::ensureOpeningVoucher()
     // An ordinary voucher posted in the next period under number 1 would
     // lose its rows to the opening voucher.
     if (header.value(0).toInt() != date || header.value(1).toInt() != AdministratorUserId)
-        refuse(
+        refuseAsWindowWith(
+            WindowMessage::CannotSaveBecause,
+            u"سند شماره 1 دوره بعد سند عادي است (به تاريخ %1) و سند افتتاحيه به اين شماره نياز دارد،"_s.arg(
+                DateToStr1(header.value(0).toInt())),
             QStringLiteral("Voucher 1 of the next period %1 is an ordinary voucher (dated %2); the opening "
                            "voucher needs that number")
                 .arg(m_next.path(), DateToStr1(header.value(0).toInt())));
@@ -372,7 +386,10 @@ void YearEndTransfer::carryBalances(double stockValue)
 {
     const qint64 stock = wholeAmount(stockValue, QStringLiteral("The stock value"));
     const QString descr = openingDescription();
-    ensureOpeningVoucher();
+    // The masters first, whatever step ran before: a balance, a stock row or
+    // a cheque of a master not yet carried would otherwise land on the one
+    // the next period gave its number.
+    copyPrimaryData();
 
     // What an earlier run left in the opening voucher goes first.
     runSql(m_next, uR"(DELETE FROM "AccDetail" WHERE "SanadNum" = ?)"_s, {kOpeningVoucher});
@@ -484,6 +501,9 @@ void YearEndTransfer::moveStockRows(const QString &descr)
 
 void YearEndTransfer::carryStockCosts()
 {
+    // The masters first (as carryBalances): a cost goes to the item it
+    // belongs to, never to one the next period gave its number.
+    copyPrimaryData();
     carryOperators(m_active, m_next, OperatorCarry::Refresh);
 
     // Every item starts the next period at the closing period's mean cost.

@@ -87,11 +87,12 @@ QList<QVariantList> yearEndRows(PeriodDb &db, const QString &sql, const QVariant
 // first use; runs inside the caller's write transaction.
 void ensureCarriedNotes(PeriodDb &to);
 
-// After a restore put a backup over period file `restored`: when the backup
-// names no next period the home holds (its info.NextAcc empty or gone) and
-// `nextBefore` (NextAcc of the period the restore replaced) names one, the
-// period names that one again, so that the carry-over still finds it and no
-// second next period is made. Failures are logged; the restore stands.
+// Before a restore puts the backup copy `restored` in place of a period:
+// when the backup names no next period the home holds (its info.NextAcc
+// empty or gone) and `nextBefore` (NextAcc of the period the restore
+// replaces) names one, the copy names that one again, so that the carry-over
+// still finds it and no second next period is made, however the restore
+// ends once the copy is in place. Failures are logged.
 void keepNextPeriodLink(const QString &restored, const QString &nextBefore);
 
 // One step of the year-end transfer into the next period's file. The period
@@ -116,7 +117,8 @@ public:
     static QString nextPeriodOf(TKorvalis &session);
 
     // Opens `nextPeriod` (a period file of DB/, not the session's own file)
-    // and begins the write transaction.
+    // and begins the write transaction. Refused in Persian (message 1371)
+    // when it is not the next period the session's period names.
     YearEndTransfer(TKorvalis &session, const QString &nextPeriod);
     ~YearEndTransfer();
     YearEndTransfer(const YearEndTransfer &) = delete;
@@ -135,9 +137,11 @@ public:
     // 1, the opening voucher (operator 1, dated the day before StartDate).
     void copyPrimaryData();
 
-    // The opening voucher: first voucher 1's rows, its stock rows and every
-    // stock figure are removed; then one row per ledger and detail account
-    // of the permanent groups with a balance, the stock row (1501) of
+    // The opening voucher: first the master data are carried
+    // (copyPrimaryData, whatever step ran before), then voucher 1's rows, its
+    // stock rows and every stock figure are removed; then one row per ledger
+    // and detail account of the permanent groups with a balance, the stock
+    // row (1501) of
     // `stockValue` rounded to a whole unit, and the balancing row (1702) of
     // minus the sum of the others, so that the voucher nets to zero; a sum
     // past the largest amount is refused in Persian. The detail accounts
@@ -148,9 +152,10 @@ public:
     // rows, and the cheques are carried (carryCheques).
     void carryBalances(double stockValue);
 
-    // Every item's cost price and mean cost in the next period become the
-    // closing period's mean cost (MidP); then the cost prices of a few items
-    // move by one unit each (findSpreadItems) so that the opening stock
+    // The master data first (copyPrimaryData), so that a cost goes to the
+    // item it belongs to; then every item's cost price and mean cost in the
+    // next period become the closing period's mean cost (MidP); then the
+    // cost prices of a few items move by one unit each (findSpreadItems) so that the opening stock
     // valued at the rounded new prices matches the stock row of voucher 1.
     // The operators and levels carried before take the closing period's
     // passwords, levels and rights as they are now (OperatorCarry::Refresh).

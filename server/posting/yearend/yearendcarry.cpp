@@ -384,6 +384,10 @@ void YearEndTransfer::carryCheques()
                 carried.insert(from);
                 continue;
             }
+            // One carried from a cheque a restore of the closing period
+            // took away: what moved stays as the next period has it.
+            if (from <= 0)
+                continue;
             // What moved stays as the next period has it, as long as the
             // closing period still has the cheque open as it was carried.
             if (it != open.constEnd() &&
