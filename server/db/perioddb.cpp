@@ -330,6 +330,8 @@ bool PeriodDb::joinIfFailed(QString *error)
 
 void PeriodDb::giveBackPlace()
 {
+    // The rows of the run are committed before the place goes on.
+    settleShared();
     if (!m_place.giveBack())
         return;
     // A kept place leaves the connection at NORMAL (WriteTransaction::end):
@@ -381,7 +383,7 @@ void PeriodDb::close()
     m_writeQueue.reset();
     m_syncLevel = SyncLevel::Full;
     m_columnSizes = {};
-    m_checkpointDue = false;
+    m_checkpointDue = 0;
     if (m_handle) {
         sqlite3_set_authorizer(m_handle, nullptr, nullptr);
         sqlite3_commit_hook(m_handle, nullptr, nullptr);
@@ -723,10 +725,18 @@ int PeriodDb::walCommitted(void *self, sqlite3 *db, const char *name, int frames
     // Counted once the change is visible to the other connections.
     if (std::exchange(period->m_operatorsChanged, false) && period->m_writeQueue)
         period->m_writeQueue->operatorsChanged();
-    if (frames < CheckpointFrames)
+    int due = int(WriteQueue::Checkpoint::None);
+    if (period->m_writeQueue)
+        due = int(period->m_writeQueue->checkpointAfter(frames, CheckpointFrames, CheckpointStepFrames,
+                                                        RestartFrames));
+    else if (frames >= CheckpointFrames)
+        due = int(WriteQueue::Checkpoint::Passive);
+    if (due == int(WriteQueue::Checkpoint::None))
         return SQLITE_OK;
     if (period->m_place.held())
-        period->m_checkpointDue = true;
+        period->m_checkpointDue = due;
+    else if (db == period->m_handle && qstrcmp(name, "main") == 0)
+        period->checkpoint(due);
     else
         sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     return SQLITE_OK;
@@ -734,11 +744,31 @@ int PeriodDb::walCommitted(void *self, sqlite3 *db, const char *name, int frames
 
 void PeriodDb::checkpointIfDue()
 {
-    if (!std::exchange(m_checkpointDue, false) || !m_handle)
-        return;
+    const int due = std::exchange(m_checkpointDue, 0);
+    if (due && m_handle)
+        checkpoint(due);
+}
+
+void PeriodDb::checkpoint(int kind)
+{
     // Passive: it copies what no reader still needs and waits for nobody; a
     // checkpoint already running on another connection makes it return.
-    sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    if (kind != int(WriteQueue::Checkpoint::Restart) || !m_writeQueue) {
+        sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return;
+    }
+    // The waiting one holds the write lock while it waits for the readers:
+    // it takes the writers' queue first, so they wait their turn there and
+    // not in SQLite's busy loop, and waits briefly; a reader that stays
+    // longer (a long report) leaves it passive, tried again later.
+    if (!m_writeQueue->acquire(RestartWaitMs)) {
+        sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        return;
+    }
+    sqlite3_busy_timeout(m_handle, RestartWaitMs);
+    sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    sqlite3_busy_timeout(m_handle, BusyTimeoutMs);
+    m_writeQueue->release();
 }
 
 QString PeriodDb::sqliteMessage() const

@@ -80,8 +80,14 @@ public:
     // copies them into the database (a passive checkpoint, as SQLite's own
     // automatic one): at once after a commit outside a WriteTransaction,
     // and after the write lock was handed on after one inside, so that the
-    // checkpoint's writes and syncs never hold the other writers up.
+    // checkpoint's writes and syncs never hold the other writers up. The
+    // next one is due CheckpointStepFrames later (WriteQueue::checkpointAfter);
+    // at RestartFrames one waits at most RestartWaitMs for the readers, the
+    // other writers held in the queue meanwhile, so the WAL begins anew.
     static constexpr int CheckpointFrames = 1000;
+    static constexpr int CheckpointStepFrames = 500;
+    static constexpr int RestartFrames = 3000;
+    static constexpr int RestartWaitMs = 100;
 
     // The page cache of every connection, in KiB: room for the balance
     // index of a book of a million voucher rows, which every trial balance
@@ -176,8 +182,29 @@ public:
     KeptPlace &writePlace() { return m_place; }
     const KeptPlace &writePlace() const { return m_place; }
     // Gives a kept place back to the queue (nothing when none is kept), then
-    // runs the checkpoint the transactions left due.
+    // runs the checkpoint the transactions left due. A shared Scratch
+    // transaction open in it is committed first (settleShared()).
     void giveBackPlace();
+
+    // ---- Temporary rows of one batch in one transaction ----
+    // Where the owner of the connection lets it (setSharesScratch: it settles
+    // before any answer leaves), a Scratch transaction that keeps its place
+    // also stays open: the next Scratch transaction of the run is a savepoint
+    // inside it, and one commit makes the run's rows (ten rows of an invoice
+    // sent together: one commit and one write of their pages instead of ten).
+    // A call that fails rolls back to its own savepoint alone.
+    void setSharesScratch(bool shares) { m_sharesScratch = shares; }
+    // Whether a shared Scratch transaction is open now (what the answers of
+    // the calls served since it began rest on).
+    bool sharedOpen() const { return m_sharedOpen; }
+    // Commits the shared Scratch transaction open now (nothing when none is).
+    // A commit that fails rolls it back whole: false, and sharedLost() then
+    // tells why, for every answer that rested on it.
+    bool settleShared();
+    // Why the last shared transaction was lost (a failed commit, or SQLite
+    // rolled it back whole as a call of it failed), in the operator's words;
+    // empty when none was since the last call. Taken once.
+    QString takeSharedLost() { return std::exchange(m_sharedLost, QString()); }
 
     // ---- Answers only from what is on disk ----
     // A Synced commit is visible to other connections up to one sync before
@@ -396,6 +423,7 @@ private:
     static void forgetDeparture(const QString &path);
     // Runs the checkpoint a commit inside a WriteTransaction left due.
     void checkpointIfDue();
+    void checkpoint(int kind);
     QString sqliteMessage() const;
 
     QSqlDatabase m_db;
@@ -430,8 +458,11 @@ private:
     bool m_openNotDatabase = false;
     bool m_openMissing = false; // no file at the path (not one out of reach)
     friend class WriteTransaction;
-    KeptPlace m_place; // held from a transaction's place taken to its release
-    bool m_checkpointDue = false;
+    KeptPlace m_place;               // held from a transaction's place taken to its release
+    bool m_sharesScratch = false;    // setSharesScratch
+    bool m_sharedOpen = false;       // a shared Scratch transaction is open
+    QString m_sharedLost;            // takeSharedLost()
+    int m_checkpointDue = 0;         // a WriteQueue::Checkpoint
     bool m_walCommitted = false;     // the last commit wrote to the WAL
     bool m_operatorsChanged = false; // a row of Operators or AccessLevel changed since the last commit
     CommitSpan m_ownCommit;          // lastOwnCommit()
@@ -496,11 +527,17 @@ private:
     // the WAL it went into was removed and has been saved since (saved now
     // when it was not).
     bool removedWalSaved(const std::shared_ptr<WriteQueue> &queue, quint64 number);
+    friend class PeriodDb;
+    // The operator's words for a commit that failed with `reason` (SQLite's)
+    // and `writeError` (the layer's errno of a refused write); the
+    // technical text goes to the log where the words differ.
+    static QString commitFailureText(PeriodDb &db, const QString &reason, int writeError);
 
     PeriodDb &m_db;
     Durability m_durability;
     bool m_active = false;
     bool m_levelChanged = false;             // set to Normal by this transaction, not yet back at Full
+    bool m_nested = false;                   // a savepoint inside the connection's shared Scratch transaction
     std::shared_ptr<WriteQueue> m_queue;     // while this transaction holds its place
     std::shared_ptr<WriteQueue> m_syncQueue; // the queue whose sync the commit waits for
     quint64 m_commitNumber = 0;              // its number there; 0 when nothing is left to sync

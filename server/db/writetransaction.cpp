@@ -1,4 +1,5 @@
 #include "common/core/errorlog.h"
+#include "server/db/bookwrites.h"
 #include "server/db/files/diskspace.h"
 #include "server/db/perioddb.h"
 
@@ -25,17 +26,41 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability)
         end();
         return;
     }
+    // The place kept since this connection's last Scratch transaction serves
+    // the next Scratch one alone; any other gives it back before it queues
+    // (and before the level below: giving it back sets FULL again), the
+    // shared transaction open in it committed first.
+    if (durability != Durability::Scratch)
+        db.giveBackPlace();
+    // The next Scratch transaction of a run: a savepoint inside the shared
+    // transaction, in the place it keeps.
+    if (durability == Durability::Scratch && db.m_sharedOpen) {
+        if (sqlite3_get_autocommit(db.handle()) || !db.writePlace().take(db.writeQueue(), 0)) {
+            db.m_sharedOpen = false;
+            fail(QStringLiteral("the shared transaction of temporary rows is no longer open"));
+            return;
+        }
+        m_queue = db.writeQueue();
+        db.m_marks.inScratch = true;
+        QString reason;
+        if (!db.execKept("SAVEPOINT korvalis_row", &reason)) {
+            fail(reason);
+            return;
+        }
+        m_nested = true;
+        m_active = true;
+        // The run's first transaction set NORMAL: set back at FULL by the
+        // end that gives the place back, whichever it is.
+        m_levelChanged = true;
+        m_stampBegun = 0;
+        return;
+    }
     // A transaction inside another of the same connection fails at once,
     // before it would wait in the queue behind its own connection.
     if (!sqlite3_get_autocommit(db.handle())) {
         fail(QStringLiteral("cannot start a transaction within a transaction"));
         return;
     }
-    // The place kept since this connection's last Scratch transaction serves
-    // the next Scratch one alone; any other gives it back before it queues
-    // (and before the level below: giving it back sets FULL again).
-    if (durability != Durability::Scratch)
-        db.giveBackPlace();
     // SQLite refuses the level inside a transaction: set before BEGIN. Every
     // transaction commits at NORMAL; a Synced one syncs the WAL afterwards,
     // once it let the queue go (waitForDisk).
@@ -179,6 +204,30 @@ bool WriteTransaction::commitBeforeSync(QString *error)
         return false;
     }
     QString reason;
+    // A Scratch transaction whose place is kept for the next one of the run
+    // stays open for it, where the connection's owner settles it before any
+    // answer leaves; a savepoint of the run is let go into it.
+    const bool keep =
+        m_durability == Durability::Scratch && m_db.m_sharesScratch && m_db.writePlace().wouldKeep();
+    if (m_nested) {
+        const bool released = m_db.execKept("RELEASE korvalis_row", &reason);
+        m_nested = false;
+        if (!released) {
+            m_error = QStringLiteral("Cannot commit on %1: %2").arg(m_db.path(), reason);
+            rollback();
+            if (error)
+                *error = m_error;
+            return false;
+        }
+    }
+    if (keep) {
+        m_db.m_sharedOpen = true;
+        m_active = false;
+        m_db.m_ownCommit = {};
+        end();
+        return true;
+    }
+    const bool shared = std::exchange(m_db.m_sharedOpen, false);
     m_db.m_walCommitted = false;
     // Numbered before the commit is visible to anyone (see ReadMarks); the
     // lock is held, so the numbers are written in their order.
@@ -199,19 +248,12 @@ bool WriteTransaction::commitBeforeSync(QString *error)
     if (!committed) {
         if (number)
             m_queue->commitWritten(number, false);
-        m_error = QStringLiteral("Cannot commit on %1: %2").arg(m_db.path(), reason);
-        // What the disk refused, told as such: SQLite says "disk I/O error"
-        // for a disk turned read-only, the layer kept the write's errno.
-        const int code = sqlite3_extended_errcode(m_db.handle()) & 0xff;
-        const bool readOnly =
-            code == SQLITE_READONLY || writeError == EROFS || writeError == EACCES || writeError == EPERM;
-        if (readOnly || code == SQLITE_FULL || WriteQueue::isNoSpace(writeError)) {
-            logFailureText(failureLogLine(m_error));
-            m_error = readOnly
-                          ? serverMessageText(ServerMessage::PostingNotTakenReadOnly, {m_db.periodName()})
-                          : DiskSpace::writeRefusedText();
-        }
+        m_error = commitFailureText(m_db, reason, writeError);
         rollback();
+        // The earlier calls of the run were in it: their answers must not
+        // say their rows were kept.
+        if (shared)
+            m_db.m_sharedLost = m_error;
         if (error)
             *error = m_error;
         return false;
@@ -242,10 +284,79 @@ void WriteTransaction::rollback()
     if (!m_active)
         return;
     m_active = false;
+    if (std::exchange(m_nested, false)) {
+        // This call's rows alone: the run's earlier rows stay in the shared
+        // transaction, whose books' writes were checked already. A failed
+        // statement may have ended the whole transaction: the earlier rows
+        // went with it.
+        if (BookWrites *books = m_db.bookWrites())
+            books->clear();
+        QString reason;
+        if (!m_db.handle() || sqlite3_get_autocommit(m_db.handle()) ||
+            !m_db.execKept("ROLLBACK TO korvalis_row; RELEASE korvalis_row", &reason)) {
+            if (m_db.handle() && !sqlite3_get_autocommit(m_db.handle()))
+                m_db.execKept("ROLLBACK");
+            if (std::exchange(m_db.m_sharedOpen, false))
+                m_db.m_sharedLost =
+                    DiskSpace::refusalsOnThisThread() != m_spaceRefusals
+                        ? DiskSpace::writeRefusedText()
+                        : QStringLiteral("The temporary rows written on %1 before a failed call were rolled "
+                                         "back with it (%2)")
+                              .arg(m_db.path(), reason.isEmpty() ? QStringLiteral("SQLite ended the "
+                                                                                  "transaction")
+                                                                 : reason);
+        }
+        end();
+        return;
+    }
     // A failed statement may have ended the transaction already.
     if (m_db.handle() && !sqlite3_get_autocommit(m_db.handle()))
         m_db.execKept("ROLLBACK");
     end();
+}
+
+bool PeriodDb::settleShared()
+{
+    if (!std::exchange(m_sharedOpen, false))
+        return true;
+    QString reason;
+    bool committed = false;
+    int writeError = 0;
+    if (m_handle && !sqlite3_get_autocommit(m_handle)) {
+        // Temporary rows: no sync of their own (WalSyncTimer), and the look
+        // at the file their calls made stands (beforeCommit).
+        m_marks.inScratch = true;
+        PeriodVfs::clearWriteError();
+        committed = execKept("COMMIT", &reason);
+        writeError = PeriodVfs::lastWriteError();
+        m_marks.inScratch = false;
+    } else {
+        reason = QStringLiteral("the transaction had ended");
+    }
+    if (committed) {
+        WalSyncTimer::noteUnsynced(m_path);
+        return true;
+    }
+    m_sharedLost = WriteTransaction::commitFailureText(*this, reason, writeError);
+    if (m_handle && !sqlite3_get_autocommit(m_handle))
+        execKept("ROLLBACK");
+    return false;
+}
+
+QString WriteTransaction::commitFailureText(PeriodDb &db, const QString &reason, int writeError)
+{
+    QString text = QStringLiteral("Cannot commit on %1: %2").arg(db.path(), reason);
+    // What the disk refused, told as such: SQLite says "disk I/O error"
+    // for a disk turned read-only, the layer kept the write's errno.
+    const int code = db.handle() ? sqlite3_extended_errcode(db.handle()) & 0xff : 0;
+    const bool readOnly =
+        code == SQLITE_READONLY || writeError == EROFS || writeError == EACCES || writeError == EPERM;
+    if (readOnly || code == SQLITE_FULL || WriteQueue::isNoSpace(writeError)) {
+        logFailureText(failureLogLine(text));
+        text = readOnly ? serverMessageText(ServerMessage::PostingNotTakenReadOnly, {db.periodName()})
+                        : DiskSpace::writeRefusedText();
+    }
+    return text;
 }
 
 bool WriteTransaction::end(QString *levelError)
@@ -254,8 +365,12 @@ bool WriteTransaction::end(QString *levelError)
     if (m_queue) {
         // Kept for the next Scratch transaction of the connection while its
         // owner lets it and the place has not served its share; else handed
-        // on.
-        kept = m_db.writePlace().keepOrHandOn(m_durability == Durability::Scratch && m_db.handle());
+        // on, the shared transaction open in it committed first.
+        const bool keep =
+            m_durability == Durability::Scratch && m_db.handle() && m_db.writePlace().wouldKeep();
+        if (!keep)
+            m_db.settleShared();
+        kept = m_db.writePlace().keepOrHandOn(keep);
         m_queue.reset();
     }
     m_db.m_marks.inScratch = false;

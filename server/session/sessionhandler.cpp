@@ -103,6 +103,9 @@ public:
     explicit ServerSession(const SessionInfo &info)
         : m_serverStopping(info.serverStopping), m_peerClosed(info.peerClosed)
     {
+        // The temporary rows of a batch share one transaction: settled
+        // (openWork) before any reply leaves.
+        m_session.connection().setSharesScratch(true);
     }
 
     QCborMap handle(const QCborMap &request) override
@@ -157,6 +160,19 @@ public:
         m_filesLookedAt.reset();
         if (m_session.isConnected())
             m_session.db().keepBooksIfChanged();
+    }
+
+    bool openWork(bool settle, QCborMap *lost) override
+    {
+        PeriodDb &db = m_session.connection();
+        if (settle)
+            db.settleShared();
+        if (lost) {
+            const QString text = db.takeSharedLost();
+            if (!text.isEmpty())
+                *lost = wire::errorMap(QStringLiteral("server"), clientFailure(text));
+        }
+        return db.sharedOpen();
     }
 
     // A request that threw past its handler (a packet that failed halfway,

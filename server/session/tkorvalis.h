@@ -52,6 +52,8 @@ public:
     // it could not be opened.
     PeriodDb &db();
     bool isConnected() const { return m_db.isOpen(); }
+    // The session's connection, open or not (its settings outlast a close).
+    PeriodDb &connection() { return m_db; }
     // ServerState::fileKey of the period the session opened last.
     QString periodKey() const { return m_periodKey; }
     QString connectError() const { return m_connectError; }

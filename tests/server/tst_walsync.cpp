@@ -501,6 +501,11 @@ private slots:
             2);
         const QCborArray valid{-1, 1, 1, 0, 1.0, QStringLiteral("100"), QStringLiteral("0"), QString()};
         QVERIFY(!isError(session->handle(callRequest(QStringLiteral("NewSelDetTrash"), valid))));
+        // As the connection does before the reply leaves: the row is
+        // committed, the place still kept.
+        QCborMap lost;
+        QVERIFY(!session->openWork(true, &lost));
+        QVERIFY(lost.isEmpty());
         const std::shared_ptr<WriteQueue> queue = WriteQueue::of(QFileInfo(m_f.dbPath()).canonicalFilePath());
         QVERIFY(queue);
         QVERIFY2(!queue->acquire(0), "the place is kept after a temporary row");

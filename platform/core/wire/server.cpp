@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace korvalis {
 
@@ -24,6 +25,11 @@ SessionHandler::~SessionHandler() = default;
 SessionHandler::ReplyWriter::~ReplyWriter() = default;
 
 void SessionHandler::idle() {}
+
+bool SessionHandler::openWork(bool, QCborMap *)
+{
+    return false;
+}
 
 bool SessionHandler::handleStreamed(const QCborMap &, ReplyWriter &)
 {
@@ -300,15 +306,51 @@ private:
             return;
         if (!reply.contains(QStringLiteral("id")) && !id.isUndefined())
             reply.insert(QStringLiteral("id"), id);
-        const QByteArray frame = encodeFrame(reply, m_config.maxFrameSize);
-        if (!frame.isEmpty()) {
-            m_unsent += frame;
-            return;
+        QByteArray frame = encodeFrame(reply, m_config.maxFrameSize);
+        if (frame.isEmpty()) {
+            QCborMap err = m_handler->failureReply(std::runtime_error(frameLimitMessage().toStdString()));
+            if (!id.isUndefined())
+                err.insert(QStringLiteral("id"), id);
+            frame = encodeFrame(err);
         }
-        QCborMap err = m_handler->failureReply(std::runtime_error(frameLimitMessage().toStdString()));
-        if (!id.isUndefined())
-            err.insert(QStringLiteral("id"), id);
-        m_unsent += encodeFrame(err);
+        // A reply made while work of the session stays open (temporary rows
+        // of a batch in one transaction) waits with the others resting on it
+        // until the work is settled: kept, they go as made; lost, each says
+        // so.
+        const bool open = settleOpenWork(false);
+        if (open || !m_openReplies.empty())
+            m_openReplies.push_back({id, std::move(frame)});
+        else
+            m_unsent += frame;
+        if (!open)
+            moveOpenReplies();
+    }
+
+    // Asks the handler about its open work (openWork), ending it with
+    // `settle`: a lost one replaces the replies resting on it with its error.
+    // Whether work is open still.
+    bool settleOpenWork(bool settle)
+    {
+        if (!m_handler)
+            return false;
+        QCborMap lost;
+        const bool open = m_handler->openWork(settle, &lost);
+        if (!lost.isEmpty()) {
+            for (OpenReply &r : m_openReplies) {
+                QCborMap err = lost;
+                if (!r.id.isUndefined())
+                    err.insert(QStringLiteral("id"), r.id);
+                r.frame = encodeFrame(err);
+            }
+        }
+        return open;
+    }
+
+    void moveOpenReplies()
+    {
+        for (OpenReply &r : m_openReplies)
+            m_unsent += r.frame;
+        m_openReplies.clear();
     }
 
     // Sends the replies made so far, in their order: straight into the
@@ -318,6 +360,11 @@ private:
     // write as it always does.
     void sendQueued()
     {
+        // No reply leaves before the work it rests on is settled.
+        if (m_handler) {
+            settleOpenWork(true);
+            moveOpenReplies();
+        }
         if (m_unsent.isEmpty())
             return;
         const QByteArray bytes = std::exchange(m_unsent, QByteArray());
@@ -453,6 +500,13 @@ private:
     std::function<bool()> m_admit;   // takes a place among the sessions served; false at the cap
     QTcpSocket m_socket;
     QByteArray m_unsent; // replies made and not yet sent (sendQueued)
+    // Replies made while the session's work stayed open, after m_unsent.
+    struct OpenReply
+    {
+        QCborValue id;
+        QByteArray frame;
+    };
+    std::vector<OpenReply> m_openReplies;
     FrameReader m_reader;
     QTimer m_helloTimer;
     QTimer m_frameTimer;

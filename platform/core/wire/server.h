@@ -78,6 +78,15 @@ public:
     // sent, when no whole request is left to serve: from here on the session
     // waits for its client.
     virtual void idle();
+
+    // Work the requests served so far left open for the ones after them (a
+    // transaction shared by a batch of calls), which their replies rest on:
+    // with `settle`, ended now (the replies made so far are about to leave).
+    // Answers whether such work is open still; `lost` is set to the error
+    // (without its id) that replaces the reply of every request served while
+    // the work was open, when the work was not kept. By default there is
+    // none.
+    virtual bool openWork(bool settle, QCborMap *lost);
 };
 
 using SessionFactory = std::function<std::unique_ptr<SessionHandler>(const SessionInfo &)>;

@@ -111,6 +111,41 @@ void WriteQueue::operatorsChanged()
     ++m_state->operatorsVersion;
 }
 
+WriteQueue::Checkpoint WriteQueue::checkpointAfter(int frames, int first, int step, int restart)
+{
+    State &s = *m_state;
+    if (frames < first) {
+        // Begun anew (or not yet grown): the pacing starts over. Written only
+        // when it changes, so that the commits of a short WAL share the
+        // line unwritten.
+        if (s.nextPassive.load(std::memory_order_relaxed) != 0)
+            s.nextPassive.store(0, std::memory_order_relaxed);
+        if (s.nextRestart.load(std::memory_order_relaxed) != 0)
+            s.nextRestart.store(0, std::memory_order_relaxed);
+        return Checkpoint::None;
+    }
+    // Each due checkpoint is claimed by the one commit whose exchange moves
+    // the mark on.
+    int due = s.nextRestart.load(std::memory_order_relaxed);
+    if (frames >= (due ? due : restart) &&
+        s.nextRestart.compare_exchange_strong(due, frames + step, std::memory_order_relaxed)) {
+        ++s.checkpoints;
+        return Checkpoint::Restart;
+    }
+    due = s.nextPassive.load(std::memory_order_relaxed);
+    if (frames >= (due ? due : first) &&
+        s.nextPassive.compare_exchange_strong(due, frames + step, std::memory_order_relaxed)) {
+        ++s.checkpoints;
+        return Checkpoint::Passive;
+    }
+    return Checkpoint::None;
+}
+
+quint64 WriteQueue::checkpointCount() const
+{
+    return m_state->checkpoints.load();
+}
+
 quint64 WriteQueue::operatorsVersion() const
 {
     return m_state->operatorsVersion.load();
@@ -371,14 +406,21 @@ bool KeptPlace::take(const std::shared_ptr<WriteQueue> &queue, int timeoutMs)
     return true;
 }
 
-bool KeptPlace::keepOrHandOn(bool mayKeep)
+bool KeptPlace::wouldKeep() const
+{
+    return m_inUse && m_keeps && m_uses + 1 < MaxUses &&
+           std::chrono::steady_clock::now() - m_taken < std::chrono::milliseconds(MaxMs);
+}
+
+bool KeptPlace::keepOrHandOn(bool keep)
 {
     if (!m_inUse)
         return false;
     m_inUse = false;
-    if (mayKeep && m_keeps && ++m_uses < MaxUses &&
-        std::chrono::steady_clock::now() - m_taken < std::chrono::milliseconds(MaxMs))
+    if (keep && m_keeps && m_uses + 1 < MaxUses) {
+        ++m_uses;
         return true;
+    }
     std::exchange(m_queue, nullptr)->release();
     return false;
 }

@@ -37,7 +37,9 @@ namespace korvalis {
 //     `syncMutex` the group commit, `visibleMutex`, `titleMutex`,
 //     `keptCopyMutex`): each taken alone, and let go before a sync, a write
 //     or the error log. A writer holds its place in the queue (not a mutex)
-//     across its transaction.
+//     across its transaction. The checkpoint that waits for the readers
+//     (PeriodDb::checkpoint) takes a place after its commit's transaction
+//     has ended, for at most PeriodDb::RestartWaitMs, and passes otherwise.
 //  3. QueueRegistry's mutex (queueregistry.cpp): last, taken alone, held
 //     only to look a queue up, make one or count an UnqueuedWrite; never
 //     across a write or a report. of() waits on its condition, the mutex let
@@ -111,6 +113,28 @@ public:
     // (PeriodDb::operatorsVersion).
     void operatorsChanged();
     quint64 operatorsVersion() const;
+
+    // The checkpoints of the file, paced across all its connections. A
+    // checkpoint copies what no reader still needs; while other sessions read,
+    // the WAL cannot begin anew, and a checkpoint after every commit would copy
+    // the same busy pages again and again, with two syncs each time. So once
+    // the WAL holds `first` frames a commit makes one passive checkpoint, and
+    // the next only `step` frames later; once it holds `restart` frames one
+    // commit's connection makes a checkpoint that waits (briefly) for the
+    // readers, so the WAL begins anew (PeriodDb::checkpointIfDue), again
+    // only `step` frames later if readers kept it from that. A WAL found
+    // short again (begun anew) starts the pacing over. Told by the commit
+    // that left the WAL at `frames` frames; each checkpoint is claimed by one
+    // commit alone.
+    enum class Checkpoint
+    {
+        None,
+        Passive,
+        Restart,
+    };
+    Checkpoint checkpointAfter(int frames, int first, int step, int restart);
+    // Checkpoints claimed so far, passive and waiting ones (tests).
+    quint64 checkpointCount() const;
 
     // The syncs made so far, and the callers waiting in syncThrough() now
     // (tests).
@@ -344,11 +368,14 @@ public:
     // head of `queue` after a wait of at most `timeoutMs`. False when the
     // time ran out (nothing is held then).
     bool take(const std::shared_ptr<WriteQueue> &queue, int timeoutMs);
-    // At the end of the transaction that took the place: kept when `mayKeep`
-    // (a Scratch transaction on an open connection), setKeeps allows it and
-    // the place has not reached its bound in uses or in time; handed on to
-    // the next writer otherwise. True when kept.
-    bool keepOrHandOn(bool mayKeep);
+    // Whether the end of the transaction in the place now may keep it:
+    // setKeeps allows it and the place has not reached its bound in uses or
+    // in time.
+    bool wouldKeep() const;
+    // At the end of the transaction that took the place: kept when `keep`
+    // (a Scratch transaction on an open connection, and wouldKeep() said
+    // so); handed on to the next writer otherwise. True when kept.
+    bool keepOrHandOn(bool keep);
     // Hands a kept place on (nothing when none is kept; a place in use by a
     // transaction stays). True when one was given back.
     bool giveBack();

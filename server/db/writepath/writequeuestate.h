@@ -50,6 +50,13 @@ struct WriteQueue::State
 
     std::atomic<quint64> operatorsVersion{0};
 
+    // Checkpoint pacing (checkpointAfter): the WAL's frames at which the next
+    // passive and the next waiting checkpoint are due; 0 while the WAL is
+    // short (the first ones are due at the caller's bounds).
+    std::atomic<int> nextPassive{0};
+    std::atomic<int> nextRestart{0};
+    std::atomic<quint64> checkpoints{0};
+
     FileRecord file;
     std::atomic<bool> fileChanged{false};
     std::atomic<bool> booksIntact{true};
