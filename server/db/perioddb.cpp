@@ -720,6 +720,8 @@ quint64 PeriodDb::operatorsVersion() const
 
 int PeriodDb::walCommitted(void *self, sqlite3 *db, const char *name, int frames)
 {
+    // The commit is made, its syncs past: any sync from here on runs.
+    PeriodVfs::commitMade();
     auto *period = static_cast<PeriodDb *>(self);
     period->m_walCommitted = true;
     // Counted once the change is visible to the other connections.

@@ -536,7 +536,6 @@ private:
     PeriodDb &m_db;
     Durability m_durability;
     bool m_active = false;
-    bool m_levelChanged = false;             // set to Normal by this transaction, not yet back at Full
     bool m_nested = false;                   // a savepoint inside the connection's shared Scratch transaction
     std::shared_ptr<WriteQueue> m_queue;     // while this transaction holds its place
     std::shared_ptr<WriteQueue> m_syncQueue; // the queue whose sync the commit waits for

@@ -49,9 +49,6 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability)
         }
         m_nested = true;
         m_active = true;
-        // The run's first transaction set NORMAL: set back at FULL by the
-        // end that gives the place back, whichever it is.
-        m_levelChanged = true;
         m_stampBegun = 0;
         return;
     }
@@ -61,15 +58,12 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability)
         fail(QStringLiteral("cannot start a transaction within a transaction"));
         return;
     }
-    // SQLite refuses the level inside a transaction: set before BEGIN. Every
-    // transaction commits at NORMAL; a Synced one syncs the WAL afterwards,
-    // once it let the queue go (waitForDisk).
+    // Every transaction commits without its own sync of the WAL, as at
+    // NORMAL (PeriodVfs::UnsyncedCommit); a Synced one syncs the WAL
+    // afterwards, once it let the queue go (waitForDisk), a Scratch one is
+    // synced by the WAL timer. The connection stays at FULL, so that a
+    // statement outside a WriteTransaction commits with its own sync.
     QString reason;
-    if (!db.setSyncLevel(SyncLevel::Normal, &reason)) {
-        fail(reason);
-        return;
-    }
-    m_levelChanged = true;
 
     const auto started = std::chrono::steady_clock::now();
     if (!db.writePlace().take(db.writeQueue(), PeriodDb::BusyTimeoutMs)) {
@@ -233,7 +227,11 @@ bool WriteTransaction::commitBeforeSync(QString *error)
     // lock is held, so the numbers are written in their order.
     const quint64 number = m_durability == Durability::Synced ? m_queue->reserveCommit() : 0;
     PeriodVfs::clearWriteError();
-    const bool committed = m_db.execKept("COMMIT", &reason);
+    bool committed = false;
+    {
+        const PeriodVfs::UnsyncedCommit unsynced;
+        committed = m_db.execKept("COMMIT", &reason);
+    }
     const int writeError = PeriodVfs::lastWriteError();
     const quint64 stamp = PeriodVfs::indexStamp(m_db.handle());
     // Visible now (or nothing was): recorded with the WAL index it left,
@@ -327,7 +325,10 @@ bool PeriodDb::settleShared()
         // at the file their calls made stands (beforeCommit).
         m_marks.inScratch = true;
         PeriodVfs::clearWriteError();
-        committed = execKept("COMMIT", &reason);
+        {
+            const PeriodVfs::UnsyncedCommit unsynced;
+            committed = execKept("COMMIT", &reason);
+        }
         writeError = PeriodVfs::lastWriteError();
         m_marks.inScratch = false;
     } else {
@@ -361,7 +362,6 @@ QString WriteTransaction::commitFailureText(PeriodDb &db, const QString &reason,
 
 bool WriteTransaction::end(QString *levelError)
 {
-    bool kept = false;
     if (m_queue) {
         // Kept for the next Scratch transaction of the connection while its
         // owner lets it and the place has not served its share; else handed
@@ -370,33 +370,15 @@ bool WriteTransaction::end(QString *levelError)
             m_durability == Durability::Scratch && m_db.handle() && m_db.writePlace().wouldKeep();
         if (!keep)
             m_db.settleShared();
-        kept = m_db.writePlace().keepOrHandOn(keep);
+        m_db.writePlace().keepOrHandOn(keep);
         m_queue.reset();
     }
     m_db.m_marks.inScratch = false;
-    // Whatever became of the transaction, the connection goes on at FULL
-    // outside a WriteTransaction: a statement outside one commits with its
-    // own sync. A level that cannot be set back is an error (the next
-    // transaction's end tries again). While the place is kept the next
-    // statement that writes is the next Scratch transaction's (the owner
-    // gives the place back before anything else), so the level stays at
-    // NORMAL until PeriodDb::giveBackPlace sets FULL.
-    bool levelSet = true;
-    QString reason;
-    if (std::exchange(m_levelChanged, false) && m_db.handle() && !kept &&
-        !m_db.setSyncLevel(SyncLevel::Full, &reason)) {
-        levelSet = false;
-        const QString error =
-            QStringLiteral("the connection could not be set back to synchronous=FULL: %1").arg(reason);
-        if (levelError)
-            *levelError = error;
-        else
-            AddException(QStringLiteral("After a write transaction on %1: %2").arg(m_db.path(), error));
-    }
+    Q_UNUSED(levelError);
     // A checkpoint the commit left due, once the other writers may go on.
     if (!m_db.writePlace().kept())
         m_db.checkpointIfDue();
-    return levelSet;
+    return true;
 }
 
 } // namespace korvalis

@@ -212,7 +212,7 @@ private slots:
     void cleanup() { QVERIFY(m_f.waitForSessions()); }
 
     // Every way a transaction ends: the syncs of the WAL while it ran, and a
-    // plain write afterwards syncs (the connection is at FULL again).
+    // plain write afterwards syncs (the connection is at FULL throughout).
     void transactionLevels_data()
     {
         QTest::addColumn<bool>("scratch");
@@ -238,8 +238,9 @@ private slots:
         {
             WriteTransaction tx(db, scratch ? Durability::Scratch : Durability::Synced);
             QVERIFY2(tx.isActive(), qPrintable(tx.error()));
-            // Every transaction commits at NORMAL; a synced one then syncs the WAL itself.
-            QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 1);
+            // The connection stays at FULL: the commit leaves its own sync
+            // out (a synced one then syncs the WAL itself).
+            QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 2);
             if (end != QLatin1String("empty"))
                 runSql(db, QStringLiteral("INSERT INTO Probe VALUES (1)"));
             if (end == QLatin1String("commit") || end == QLatin1String("empty")) {
@@ -259,10 +260,8 @@ private slots:
         QVERIFY(g_walSyncs > afterwards);
     }
 
-    // A place kept between Scratch transactions leaves the connection at
-    // NORMAL (the next one sets no level); given back, or taken over by a
-    // synced transaction, the connection is at FULL again and a plain write
-    // syncs.
+    // Scratch transactions in a kept place make no sync; given back, or
+    // taken over by a synced transaction, a plain write syncs.
     void keptPlaceLevel_data()
     {
         QTest::addColumn<bool>("synced");
@@ -285,13 +284,11 @@ private slots:
             runSql(db, QStringLiteral("INSERT INTO Probe VALUES (1)"));
             QVERIFY2(tx.commit(&error), qPrintable(error));
             QVERIFY(db.writePlace().kept());
-            QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 1);
         }
         QCOMPARE(g_walSyncs.load(), before);
         if (synced) {
             WriteTransaction tx(db);
             QVERIFY2(tx.isActive(), qPrintable(tx.error()));
-            QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 1);
             runSql(db, QStringLiteral("INSERT INTO Probe VALUES (2)"));
             QVERIFY2(tx.commit(&error), qPrintable(error));
             QVERIFY(g_walSyncs > before);
@@ -304,39 +301,6 @@ private slots:
         const int afterwards = g_walSyncs;
         runSql(db, QStringLiteral("INSERT INTO Probe VALUES (3)"));
         QVERIFY(g_walSyncs > afterwards);
-    }
-
-    // A connection that cannot be set back to synchronous=FULL after a write
-    // transaction would go on committing without syncs: the commit says so
-    // and is logged, and the next transaction sets the level back.
-    void levelNotSetBackIsAnError()
-    {
-        PeriodDb db;
-        QString error;
-        QVERIFY2(db.open(m_f.dbPath(), &error), qPrintable(error));
-        runSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS Probe (x)"));
-        QFile::remove(errorLogPath());
-        db.setAuthorizer([](int action, const char *name, const char *value, const char *, const char *) {
-            const bool full = action == SQLITE_PRAGMA && qstricmp(name, "synchronous") == 0 && value &&
-                              qstricmp(value, "FULL") == 0;
-            return full ? SQLITE_DENY : SQLITE_OK;
-        });
-        {
-            WriteTransaction tx(db);
-            QVERIFY2(tx.isActive(), qPrintable(tx.error()));
-            runSql(db, QStringLiteral("INSERT INTO Probe VALUES (1)"));
-            QVERIFY(!tx.commit(&error));
-            QVERIFY2(namesPeriod(error, m_f.dbPath()), qPrintable(error));
-        }
-        QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 1);
-        QCOMPARE(logEntries(QStringLiteral("could not be set back to synchronous=FULL")), 1);
-        db.setAuthorizer({});
-        {
-            WriteTransaction tx(db);
-            runSql(db, QStringLiteral("INSERT INTO Probe VALUES (2)"));
-            QVERIFY2(tx.commit(&error), qPrintable(error));
-        }
-        QCOMPARE(queryValue(db, QStringLiteral("PRAGMA synchronous")).toInt(), 2);
     }
 
     // A Scratch commit is on disk about a second later without any other

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace korvalis {
 
@@ -71,6 +72,10 @@ namespace {
 sqlite3_vfs *g_real = nullptr;
 // The errno of the last failed write of a period's file on this thread.
 thread_local int t_writeError = 0;
+// PeriodVfs::UnsyncedCommit: a commit's own sync of the WAL is left out;
+// a new WAL's header was written in it (its sync runs).
+thread_local bool t_unsyncedCommit = false;
+thread_local bool t_walHeaderWritten = false;
 sqlite3_vfs g_layer;
 // One table per version of the file methods the file below offers.
 sqlite3_io_methods g_methods[3];
@@ -242,6 +247,8 @@ int periodWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int6
 
 int layerWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset) noexcept
 {
+    if (t_unsyncedCommit && offset == 0 && layer(file)->wal)
+        t_walHeaderWritten = true;
     // A file of no period written while a stored query runs is one of its
     // temporary files: bounded (statementwatch.h).
     if (!layer(file)->period && !StatementWatch::temporaryWriteAllowed(amount))
@@ -299,6 +306,10 @@ int layerSync(sqlite3_file *file, int flags) noexcept
     LayerFile *f = layer(file);
     if (!f->period)
         return realMethods(file)->xSync(f->real(), flags);
+    // The commit's own sync of the WAL, left to the sync that follows it
+    // (UnsyncedCommit); a new WAL's header is synced before its frames.
+    if (f->wal && t_unsyncedCommit && !std::exchange(t_walHeaderWritten, false))
+        return SQLITE_OK;
     int error = 0;
     int rc = SQLITE_IOERR_FSYNC;
     try {
@@ -513,6 +524,23 @@ PeriodVfs::Look PeriodVfs::checkWal(sqlite3_file *main)
     if (!main || !isLayerFile(main))
         return Look::Same;
     return walLook(layer(main));
+}
+
+PeriodVfs::UnsyncedCommit::UnsyncedCommit()
+{
+    t_unsyncedCommit = true;
+    t_walHeaderWritten = false;
+}
+
+PeriodVfs::UnsyncedCommit::~UnsyncedCommit()
+{
+    commitMade();
+}
+
+void PeriodVfs::commitMade()
+{
+    t_unsyncedCommit = false;
+    t_walHeaderWritten = false;
 }
 
 int PeriodVfs::lastWriteError()

@@ -124,6 +124,23 @@ Look checkWal(sqlite3_file *main);
 int lastWriteError();
 void clearWriteError();
 
+// The commit of a write transaction on the calling thread, while one lives:
+// its own sync of the WAL (the connections stay at synchronous=FULL) is left
+// to the group commit or the WAL timer that follow it, as at NORMAL, without
+// setting the connection's level (a statement SQLite prepares anew at each
+// run). The sync of a new WAL's header, which SQLite makes at either level,
+// still runs; so does every sync once the commit is made (commitMade(),
+// from the WAL hook: a checkpoint there syncs as always).
+class UnsyncedCommit
+{
+public:
+    UnsyncedCommit();
+    ~UnsyncedCommit();
+    UnsyncedCommit(const UnsyncedCommit &) = delete;
+    UnsyncedCommit &operator=(const UnsyncedCommit &) = delete;
+};
+void commitMade();
+
 // Whether the WAL file beside the path of the connection's database is the
 // one the connection has open (it has one open, and nobody has removed or
 // replaced it since).

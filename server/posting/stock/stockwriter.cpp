@@ -138,8 +138,12 @@ void StockWriter::moveOfKind(int kind, int itemId, int storageNo, double quantit
 {
     if (quantity == 0 || kind <= 0)
         return;
-    const double old = ensurePair(itemId, storageNo);
-    writeFigure(itemId, storageNo, old + quantity);
+    // The pair's figure plus the quantity, rounded to thousandths, its row
+    // made when missing: one statement.
+    runSql(m_posting.db(), uR"(INSERT INTO "StorageMojudi" ("ItemID", "StorageNo", "Num")
+        VALUES (?1, ?2, Round(?3, 3))
+        ON CONFLICT ("ItemID", "StorageNo") DO UPDATE SET "Num" = Round(COALESCE("Num", 0) + ?3, 3))"_s,
+           {itemId, storageNo, quantity});
     if (journal)
         journalRow(sanadNum, itemId, descr, quantity, storageNo);
 }
@@ -199,14 +203,11 @@ void StockWriter::StoDetailAddRecord(int sanadNum, int itemId, const QString &de
 
 void StockWriter::journalRow(int sanadNum, int itemId, const QString &descr, double quantity, int storageNo)
 {
-    PeriodDb &db = m_posting.db();
-    const int row =
-        queryValue(db, uR"(SELECT COALESCE(MAX("RowNum"), 0) + 1 FROM "StoDet" WHERE "SanadNum" = ?)"_s,
-                   {sanadNum})
-            .toInt();
-    runSql(db, uR"(INSERT INTO "StoDet" ("SanadNum", "RowNum", "ItemID", "StorageNo", "ItemNum", "Descr")
-        VALUES (?, ?, ?, ?, ?, ?))"_s,
-           {sanadNum, row, itemId, storageNo, quantity, descr});
+    // Numbered after the voucher's last row in the same statement.
+    runSql(m_posting.db(),
+           uR"(INSERT INTO "StoDet" ("SanadNum", "RowNum", "ItemID", "StorageNo", "ItemNum", "Descr")
+        SELECT ?1, COALESCE(MAX("RowNum"), 0) + 1, ?2, ?3, ?4, ?5 FROM "StoDet" WHERE "SanadNum" = ?1)"_s,
+           {sanadNum, itemId, storageNo, quantity, descr});
 }
 
 void StockWriter::DeleteStoDetail(int sanadNum)
