@@ -203,20 +203,31 @@ void StockWriter::StoDetailAddRecord(int sanadNum, int itemId, const QString &de
 
 void StockWriter::journalRow(int sanadNum, int itemId, const QString &descr, double quantity, int storageNo)
 {
-    // Numbered after the voucher's last row in the same statement.
-    runSql(m_posting.db(),
-           uR"(INSERT INTO "StoDet" ("SanadNum", "RowNum", "ItemID", "StorageNo", "ItemNum", "Descr")
-        SELECT ?1, COALESCE(MAX("RowNum"), 0) + 1, ?2, ?3, ?4, ?5 FROM "StoDet" WHERE "SanadNum" = ?1)"_s,
-           {sanadNum, itemId, storageNo, quantity, descr});
+    PeriodDb &db = m_posting.db();
+    // The voucher's last row is read once; the rows this writer adds to it
+    // after that follow on (a sale's rows one after another).
+    if (m_numbered != sanadNum || m_lastRow <= 0) {
+        m_lastRow =
+            queryValue(db, uR"(SELECT COALESCE(MAX("RowNum"), 0) FROM "StoDet" WHERE "SanadNum" = ?)"_s,
+                       {sanadNum})
+                .toInt();
+        m_numbered = sanadNum;
+    }
+    runSql(db, uR"(INSERT INTO "StoDet" ("SanadNum", "RowNum", "ItemID", "StorageNo", "ItemNum", "Descr")
+        VALUES (?, ?, ?, ?, ?, ?))"_s,
+           {sanadNum, m_lastRow + 1, itemId, storageNo, quantity, descr});
+    ++m_lastRow;
 }
 
 void StockWriter::DeleteStoDetail(int sanadNum)
 {
+    m_numbered = 0;
     runSql(m_posting.db(), uR"(DELETE FROM "StoDet" WHERE "SanadNum" = ?)"_s, {sanadNum});
 }
 
 void StockWriter::DeleteStoDetailAndUndo(int sanadNum)
 {
+    m_numbered = 0;
     struct Row
     {
         int item;

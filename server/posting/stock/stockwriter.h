@@ -186,6 +186,10 @@ private:
     void journalRow(int sanadNum, int itemId, const QString &descr, double quantity, int storageNo);
 
     Posting &m_posting;
+    // The voucher whose last journal row this writer knows (0: none), and
+    // that row's number.
+    int m_numbered = 0;
+    int m_lastRow = 0;
 };
 
 } // namespace korvalis
