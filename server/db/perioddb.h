@@ -84,9 +84,9 @@ public:
     // next one is due CheckpointStepFrames later (WriteQueue::checkpointAfter);
     // at RestartFrames one waits at most RestartWaitMs for the readers, the
     // other writers held in the queue meanwhile, so the WAL begins anew.
-    static constexpr int CheckpointFrames = 1000;
-    static constexpr int CheckpointStepFrames = 500;
-    static constexpr int RestartFrames = 3000;
+    static constexpr int CheckpointFrames = 2000;
+    static constexpr int CheckpointStepFrames = 1000;
+    static constexpr int RestartFrames = 6000;
     static constexpr int RestartWaitMs = 100;
 
     // The page cache of every connection, in KiB: room for the balance

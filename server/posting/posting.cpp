@@ -91,8 +91,11 @@ namespace {
 // any day); `what` begins the log's detail.
 void requireDayOfPeriod(PeriodDb &db, int date, ServerMessage message, const QString &what)
 {
-    const int start = queryValue(db, uR"(SELECT "StartDate" FROM "info" LIMIT 1)"_s).toInt();
-    const int end = queryValue(db, uR"(SELECT "EndDate" FROM "info" LIMIT 1)"_s).toInt();
+    QSqlQuery q = runSql(db, uR"(SELECT "StartDate", "EndDate" FROM "info" LIMIT 1)"_s);
+    const bool found = q.next();
+    const int start = found ? q.value(0).toInt() : 0;
+    const int end = found ? q.value(1).toInt() : 0;
+    q.finish();
     if (start > 0 && end > 0 && (date < start || date > end))
         refuse(message, {DateToStr1(date), DateToStr1(start), DateToStr1(end)},
                u"%1 %2 lies outside the period %3 to %4"_s.arg(what).arg(date).arg(start).arg(end));

@@ -303,6 +303,30 @@ private slots:
         QVERIFY(g_walSyncs > afterwards);
     }
 
+    // A commit that begins the WAL anew writes its header first and syncs
+    // it before any frame, as SQLite does at every level; only the commit's
+    // own sync is left out. The next commit into that WAL makes none.
+    void newWalHeaderSynced()
+    {
+        PeriodDb db;
+        QString error;
+        QVERIFY2(db.open(m_f.dbPath(), &error), qPrintable(error));
+        runSql(db, QStringLiteral("CREATE TABLE IF NOT EXISTS Probe (x)"));
+        const auto scratchRow = [&] {
+            WriteTransaction tx(db, Durability::Scratch);
+            runSql(db, QStringLiteral("INSERT INTO Probe VALUES (1)"));
+            return tx.commit(&error);
+        };
+        QVERIFY2(scratchRow(), qPrintable(error));
+        // Every frame copied and nobody reading: the next writer begins anew.
+        QCOMPARE(queryValue(db, QStringLiteral("PRAGMA wal_checkpoint(RESTART)")).toInt(), 0);
+        const int before = g_walSyncs;
+        QVERIFY2(scratchRow(), qPrintable(error));
+        QCOMPARE(g_walSyncs - before, 1);
+        QVERIFY2(scratchRow(), qPrintable(error));
+        QCOMPARE(g_walSyncs - before, 1);
+    }
+
     // A Scratch commit is on disk about a second later without any other
     // commit: the timer syncs the WAL.
     void timerSyncsScratchCommits()
