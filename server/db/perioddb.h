@@ -461,6 +461,7 @@ private:
     KeptPlace m_place;               // held from a transaction's place taken to its release
     bool m_sharesScratch = false;    // setSharesScratch
     bool m_sharedOpen = false;       // a shared Scratch transaction is open
+    quint64 m_sharedBegun = 0;       // the index stamp when its write lock was taken
     QString m_sharedLost;            // takeSharedLost()
     int m_checkpointDue = 0;         // a WriteQueue::Checkpoint
     bool m_walCommitted = false;     // the last commit wrote to the WAL

@@ -215,6 +215,10 @@ bool WriteTransaction::commitBeforeSync(QString *error)
         }
     }
     if (keep) {
+        // The shared transaction's commit is chained from where its first
+        // transaction took the lock.
+        if (!m_db.m_sharedOpen)
+            m_db.m_sharedBegun = m_stampBegun;
         m_db.m_sharedOpen = true;
         m_active = false;
         m_db.m_ownCommit = {};
@@ -222,6 +226,7 @@ bool WriteTransaction::commitBeforeSync(QString *error)
         return true;
     }
     const bool shared = std::exchange(m_db.m_sharedOpen, false);
+    const quint64 begun = shared ? m_db.m_sharedBegun : m_stampBegun;
     m_db.m_walCommitted = false;
     // Numbered before the commit is visible to anyone (see ReadMarks); the
     // lock is held, so the numbers are written in their order.
@@ -241,8 +246,10 @@ bool WriteTransaction::commitBeforeSync(QString *error)
     // The commit counter is the stamp's upper half: one more than when the
     // lock was taken, and this commit was the only one between.
     m_db.m_ownCommit = {};
-    if (committed && m_stampBegun && stamp && (stamp >> 32) == (m_stampBegun >> 32) + 1)
-        m_db.m_ownCommit = {PeriodDb::versionOfStamp(m_stampBegun), PeriodDb::versionOfStamp(stamp)};
+    if (committed && begun && stamp && (stamp >> 32) == (begun >> 32) + 1)
+        m_db.m_ownCommit = {PeriodDb::versionOfStamp(begun), PeriodDb::versionOfStamp(stamp)};
+    if (committed)
+        m_queue->ownCommit(begun, stamp);
     if (!committed) {
         if (number)
             m_queue->commitWritten(number, false);
@@ -335,6 +342,8 @@ bool PeriodDb::settleShared()
         reason = QStringLiteral("the transaction had ended");
     }
     if (committed) {
+        if (m_writeQueue)
+            m_writeQueue->ownCommit(m_sharedBegun, PeriodVfs::indexStamp(m_handle));
         WalSyncTimer::noteUnsynced(m_path);
         return true;
     }

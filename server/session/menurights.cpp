@@ -103,13 +103,25 @@ Standing storedStanding(TKorvalis &s)
     PeriodDb &db = s.db();
     TKorvalis::StandingRead &last = s.LastStanding;
     // Read before the statement: a change made visible after them counts
-    // again.
+    // again. The chain first: an own commit that changed an operator moved
+    // the count before it was chained.
+    const WriteQueue::CommitChain chain =
+        db.writeQueue() ? db.writeQueue()->commitChain() : WriteQueue::CommitChain{};
+    const quint64 stamp = PeriodVfs::indexStamp(db.handle());
     const quint64 version = db.operatorsVersion();
     const qint64 dataVersion = db.dataVersion();
     if (last.known && last.userId == s.UserID && last.connection == db.connectionName() &&
         last.version == version && dataVersion >= 0) {
         if (last.dataVersion == dataVersion)
             return last.standing;
+        // Every commit since was one of the server's own connections' (the
+        // index still at the chain's last, no commit of another found on
+        // it), and none changed an operator: what was read holds, whichever
+        // session committed.
+        if (chain.last && stamp == chain.last && chain.unknown == last.unknownCommits) {
+            last.dataVersion = dataVersion;
+            return last.standing;
+        }
         // Only this connection's own commit came since, and it changed no
         // operator (the count above would have moved): what was read holds.
         const PeriodDb::CommitSpan own = db.lastOwnCommit();
@@ -137,7 +149,7 @@ Standing storedStanding(TKorvalis &s)
     } else if (rc != SQLITE_DONE) {
         refuse(QString::fromUtf8(sqlite3_errmsg(db.handle())));
     }
-    last = {true, s.UserID, db.connectionName(), version, dataVersion, standing};
+    last = {true, s.UserID, db.connectionName(), version, dataVersion, chain.unknown, standing};
     return standing;
 }
 

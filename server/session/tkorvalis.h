@@ -124,8 +124,9 @@ public:
         bool known = false;
         int userId = 0;
         QString connection;
-        quint64 version = 0;     // PeriodDb::operatorsVersion
-        qint64 dataVersion = -1; // PeriodDb::dataVersion
+        quint64 version = 0;        // PeriodDb::operatorsVersion
+        qint64 dataVersion = -1;    // PeriodDb::dataVersion
+        quint64 unknownCommits = 0; // WriteQueue::CommitChain::unknown
         OperatorStanding standing;
     };
     StandingRead LastStanding;

@@ -392,19 +392,29 @@ private slots:
 
     // The same changes made by another writer of the file (a second SQLite
     // connection, not the server's, as the sqlite3 shell or a restore tool
-    // would be): his next call is refused, whatever he kept of his standing.
+    // would be): his next call is refused, whatever he kept of his standing,
+    // also when another operator's posting through the server came after the
+    // change (the server's own commits since do not hide it).
     void rightsChangedOutsideTheServer_data()
     {
         QTest::addColumn<QString>("change");
-        QTest::newRow("operator deleted") << "DELETE FROM Operators WHERE UserID = 2";
-        QTest::newRow("level forbids the voucher")
-            << QStringLiteral("UPDATE AccessLevel SET Access1 = '%1' WHERE AccessLevel = 3")
-                   .arg(everyMenuForbidden());
+        QTest::addColumn<bool>("postingAfter");
+        const QString forbids = QStringLiteral("UPDATE AccessLevel SET Access1 = '%1' WHERE AccessLevel = 3")
+                                    .arg(everyMenuForbidden());
+        QTest::newRow("operator deleted") << "DELETE FROM Operators WHERE UserID = 2" << false;
+        QTest::newRow("level forbids the voucher") << forbids << false;
+        QTest::newRow("operator deleted, a posting after")
+            << "DELETE FROM Operators WHERE UserID = 2" << true;
+        QTest::newRow("level forbids the voucher, a posting after") << forbids << true;
     }
     void rightsChangedOutsideTheServer()
     {
         QFETCH(QString, change);
+        QFETCH(bool, postingAfter);
         onLevelThree(true);
+        std::unique_ptr<WireClient> administrator;
+        if (postingAfter)
+            administrator = m_f.login(1);
         auto c = m_f.login(2);
         const QList<Row> voucher = twoRowVoucher();
         QCOMPARE(saveCatch(*c, voucher).toInt(), 1);
@@ -419,9 +429,11 @@ private slots:
         const int rc = sqlite3_exec(other, change.toUtf8().constData(), nullptr, nullptr, nullptr);
         sqlite3_close(other);
         QCOMPARE(rc, SQLITE_OK);
+        if (postingAfter)
+            QCOMPARE(saveCatch(*administrator, voucher).toInt(), 3);
 
         QCOMPARE(serverDetail([&] { saveCatch(*c, voucher); }), menuRightRefusal());
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), 2);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), postingAfter ? 3 : 2);
     }
 
     // The paths a client could take around its windows, with arguments that

@@ -184,6 +184,22 @@ void WriteQueue::commitVisible(quint64 number, quint64 stamp)
         m_state->visible = {number, stamp};
 }
 
+void WriteQueue::ownCommit(quint64 begun, quint64 made)
+{
+    const std::lock_guard lock(m_state->chainMutex);
+    CommitChain &chain = m_state->chain;
+    // The counter is the stamp's upper half.
+    if (!begun || !made || begun != chain.last || (made >> 32) != (begun >> 32) + 1)
+        ++chain.unknown;
+    chain.last = made;
+}
+
+WriteQueue::CommitChain WriteQueue::commitChain() const
+{
+    const std::lock_guard lock(m_state->chainMutex);
+    return m_state->chain;
+}
+
 WriteQueue::VisibleCommit WriteQueue::lastVisible() const
 {
     const std::lock_guard lock(m_state->visibleMutex);

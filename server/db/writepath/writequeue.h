@@ -34,8 +34,8 @@ namespace korvalis {
 //     faults' (FaultHook, let go before the fault is asked). Never a queue's
 //     mutex: markFileChanged() and markWalRemoved() come after it is let go.
 //  2. The queue's own mutexes (State: `mutex` the writers' queue,
-//     `syncMutex` the group commit, `visibleMutex`, `titleMutex`,
-//     `keptCopyMutex`): each taken alone, and let go before a sync, a write
+//     `syncMutex` the group commit, `visibleMutex`, `chainMutex`,
+//     `titleMutex`, `keptCopyMutex`): each taken alone, and let go before a sync, a write
 //     or the error log. A writer holds its place in the queue (not a mutex)
 //     across its transaction. The checkpoint that waits for the readers
 //     (PeriodDb::checkpoint) takes a place after its commit's transaction
@@ -105,6 +105,22 @@ public:
     };
     void commitVisible(quint64 number, quint64 stamp);
     VisibleCommit lastVisible() const;
+    // The commits of the server's own connections, chained: each commit
+    // made in a WriteTransaction tells the stamps of the WAL index
+    // (PeriodVfs::indexStamp) when its write lock was taken and right after
+    // its commit. A commit that does not begin where the last one told ended,
+    // or whose commit moved the counter by more than one, found a commit
+    // between that no connection of the server told (another program's, a
+    // statement outside a WriteTransaction): `unknown` counts those. While
+    // the index's stamp is still `last`, every commit since a read that saw
+    // `unknown` unchanged was the server's own.
+    struct CommitChain
+    {
+        quint64 last = 0;
+        quint64 unknown = 0;
+    };
+    void ownCommit(quint64 begun, quint64 made);
+    CommitChain commitChain() const;
     // The period's title as a connection on its books last read it (for
     // the messages of a connection that reads nothing of it).
     void noteTitle(const QString &title);

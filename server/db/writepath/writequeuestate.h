@@ -77,6 +77,10 @@ struct WriteQueue::State
     mutable std::mutex visibleMutex;
     VisibleCommit visible;
 
+    // The own commits' chain (ownCommit).
+    mutable std::mutex chainMutex;
+    CommitChain chain;
+
     mutable std::mutex titleMutex;
     QString title;
 };
