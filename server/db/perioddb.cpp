@@ -765,8 +765,17 @@ void PeriodDb::checkpoint(int kind)
         sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         return;
     }
-    sqlite3_busy_timeout(m_handle, RestartWaitMs);
-    sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    // SQLite waits for an older reader on the slot of its read mark, and a
+    // reader that begins meanwhile takes that slot again with the mark of
+    // the last commit, which the wait does not tell apart: a reader reading
+    // one read after the other keeps it waiting to the end. So each attempt
+    // waits a little, and the next one looks at the marks afresh.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(RestartWaitMs);
+    int rc = SQLITE_BUSY;
+    do {
+        sqlite3_busy_timeout(m_handle, RestartTryMs);
+        rc = sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    } while (rc == SQLITE_BUSY && std::chrono::steady_clock::now() < until);
     sqlite3_busy_timeout(m_handle, BusyTimeoutMs);
     m_writeQueue->release();
 }

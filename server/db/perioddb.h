@@ -88,6 +88,7 @@ public:
     static constexpr int CheckpointStepFrames = 500;
     static constexpr int RestartFrames = 3000;
     static constexpr int RestartWaitMs = 100;
+    static constexpr int RestartTryMs = 10; // each attempt's wait within RestartWaitMs
 
     // The page cache of every connection, in KiB: room for the balance
     // index of a book of a million voucher rows, which every trial balance
