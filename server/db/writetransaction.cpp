@@ -292,8 +292,10 @@ void WriteTransaction::rollback()
         if (BookWrites *books = m_db.bookWrites())
             books->clear();
         QString reason;
+        // One statement each: the connection runs one at a time.
         if (!m_db.handle() || sqlite3_get_autocommit(m_db.handle()) ||
-            !m_db.execKept("ROLLBACK TO korvalis_row; RELEASE korvalis_row", &reason)) {
+            !m_db.execKept("ROLLBACK TO korvalis_row", &reason) ||
+            !m_db.execKept("RELEASE korvalis_row", &reason)) {
             if (m_db.handle() && !sqlite3_get_autocommit(m_db.handle()))
                 m_db.execKept("ROLLBACK");
             if (std::exchange(m_db.m_sharedOpen, false))
