@@ -539,6 +539,7 @@ private:
     bool m_active = false;
     bool m_levelChanged = false;             // set to Normal by this transaction, not yet back at Full
     bool m_nested = false;                   // a savepoint inside the connection's shared Scratch transaction
+    bool m_leftOpen = false;                 // committed into the shared transaction, its place kept by end()
     std::shared_ptr<WriteQueue> m_queue;     // while this transaction holds its place
     std::shared_ptr<WriteQueue> m_syncQueue; // the queue whose sync the commit waits for
     quint64 m_commitNumber = 0;              // its number there; 0 when nothing is left to sync

@@ -222,6 +222,10 @@ bool WriteTransaction::commitBeforeSync(QString *error)
     }
     if (keep) {
         m_db.m_sharedOpen = true;
+        // The place is kept as decided here: looked at again in end(), a
+        // bound reached meanwhile would commit the shared transaction there,
+        // and a failure of that commit would not reach this call's answer.
+        m_leftOpen = true;
         m_active = false;
         m_db.m_ownCommit = {};
         end();
@@ -368,8 +372,8 @@ bool WriteTransaction::end(QString *levelError)
         // Kept for the next Scratch transaction of the connection while its
         // owner lets it and the place has not served its share; else handed
         // on, the shared transaction open in it committed first.
-        const bool keep =
-            m_durability == Durability::Scratch && m_db.handle() && m_db.writePlace().wouldKeep();
+        const bool keep = m_durability == Durability::Scratch && m_db.handle() &&
+                          (std::exchange(m_leftOpen, false) || m_db.writePlace().wouldKeep());
         if (!keep)
             m_db.settleShared();
         kept = m_db.writePlace().keepOrHandOn(keep);
