@@ -590,21 +590,53 @@ private slots:
             QVERIFY2(isError(replies.at(i)) == (i == failing), qPrintable(QString::number(i)));
     }
 
+    // A sale sent in one batch with its rows: the rows' shared transaction
+    // is committed before the sale's own begins, the sale takes every row,
+    // and every reply is a success.
+    void saleInTheBatchOfItsRows()
+    {
+        seedItems();
+        auto a = m_f.login(2);
+        QList<WireClient::Call> calls{{QStringLiteral("ClearSeltrashFactor"), {-1, false}, {}}};
+        qint64 total = 0;
+        for (int i = 0; i < 10; ++i) {
+            total += 100 + i;
+            calls.append(
+                {QStringLiteral("NewSelDetTrash"),
+                 {-1, 1 + i % 2, 1, i, 1.0, QString::number(100 + i), QStringLiteral("0"), QString()},
+                 {}});
+        }
+        const QString t = QString::number(total);
+        calls.append(
+            {QStringLiteral("NewSelFactor"),
+             {-1, 1, QStringLiteral("متفرقه"), 14050310, t, QStringLiteral("0"), t, QStringLiteral("0"),
+              QStringLiteral("0"), QStringLiteral("0"), 0, QStringLiteral("0"), false, 0, QString(), -1},
+             {}});
+        a->callBatch(calls);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelDet")).toInt(), 10);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT SUM(UnitPrice) FROM SelDet")).toLongLong(), total);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash")).toInt(), 0);
+    }
+
     // The commit a batch's temporary rows share is refused by the disk (full,
-    // or turned read-only): every reply of the batch tells the operator so,
-    // in the operator's words, and no row of the batch is stored. Once the
-    // disk takes writes again another operator posts at once (the write
-    // place went back) and the same session goes on (no transaction was
-    // left open on its connection).
+    // or turned read-only), made before the replies leave or as the sale
+    // sent after the rows in the batch begins: every reply of the batch
+    // tells the operator so, in the operator's words, and no row of the
+    // batch is stored. Once the disk takes writes again another operator
+    // posts at once (the write place went back) and the same session goes
+    // on (no transaction was left open on its connection).
     void sharedCommitRefusedByTheDisk_data()
     {
         QTest::addColumn<int>("error");
-        QTest::newRow("full disk") << ENOSPC;
-        QTest::newRow("read-only disk") << EROFS;
+        QTest::addColumn<bool>("withSale");
+        QTest::newRow("full disk") << ENOSPC << false;
+        QTest::newRow("read-only disk") << EROFS << false;
+        QTest::newRow("full disk, the sale in the batch") << ENOSPC << true;
     }
     void sharedCommitRefusedByTheDisk()
     {
         QFETCH(int, error);
+        QFETCH(bool, withSale);
         seedItems();
         QString told;
         if (error == ENOSPC) {
@@ -623,6 +655,13 @@ private slots:
                          {-1, 1, 1, i, 1.0, QString::number(100 + i), QStringLiteral("0"), QString()},
                          {}});
         }
+        if (withSale)
+            rows.append(
+                {QStringLiteral("NewSelFactor"),
+                 {-1, 1, QStringLiteral("متفرقه"), 14050310, QStringLiteral("1045"), QStringLiteral("0"),
+                  QStringLiteral("1045"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), 0,
+                  QStringLiteral("0"), false, 0, QString(), -1},
+                 {}});
         {
             WriteFault refused(
                 [error](const QString &file) { return file.endsWith(QLatin1String("-wal")) ? error : 0; });
@@ -630,12 +669,18 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(ServerError, a->callBatch(rows));
         }
         const QList<QCborMap> replies = proxy.replies();
-        QCOMPARE(replies.size(), 10);
-        for (const QCborMap &reply : replies) {
-            QVERIFY(isError(reply));
-            QCOMPARE(reply.value(QLatin1String("msg")).toString(), told);
+        QCOMPARE(replies.size(), rows.size());
+        for (qsizetype i = 0; i < replies.size(); ++i) {
+            QVERIFY(isError(replies.at(i)));
+            const QString message = replies.at(i).value(QLatin1String("msg")).toString();
+            // The sale found no rows: told as its own refusal.
+            if (rows.at(i).op == QLatin1String("NewSelFactor"))
+                QVERIFY2(isPersianText(message), qPrintable(message));
+            else
+                QCOMPARE(message, told);
         }
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash")).toInt(), 0);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelFactor")).toInt(), 0);
 
         QElapsedTimer t;
         t.start();
