@@ -180,6 +180,32 @@ bool refusedAsFailed(const QString &message, const QString &dbPath)
     return message.contains(QStringLiteral("روي ديسك نوشته نشد")) && namesPeriod(message, dbPath);
 }
 
+// The sale of the operator's temporary sales invoice as the sales window
+// confirms it: a cash sale of `total` rials.
+QVariantList cashSale(qint64 total)
+{
+    const QString t = QString::number(total);
+    const QString zero = QStringLiteral("0");
+    QVariantList args{-1, 1, QStringLiteral("متفرقه"), 14050310};
+    args << t << zero << t << zero << zero << zero << 0 << zero << false << 0 << QString() << -1;
+    return args;
+}
+
+// Ten temporary sales rows as the sales window sends them, row i of item 1
+// at 100 + i rials; `failing`: the row whose description is longer than
+// its column.
+QList<WireClient::Call> tenRows(int failing = -1)
+{
+    QList<WireClient::Call> rows;
+    for (int i = 0; i < 10; ++i) {
+        const QString descr = i == failing ? QString(101, QLatin1Char('x')) : QString();
+        rows.append({QStringLiteral("NewSelDetTrash"),
+                     {-1, 1, 1, i, 1.0, QString::number(100 + i), QStringLiteral("0"), descr},
+                     {}});
+    }
+    return rows;
+}
+
 } // namespace
 
 class TstWalSync : public QObject
@@ -546,13 +572,7 @@ private slots:
         seedItems();
         testing::WireProxy proxy(m_f.server().serverPort(), true);
         auto a = m_f.login(2, proxy.port());
-        QList<WireClient::Call> rows;
-        for (int i = 0; i < 10; ++i) {
-            const QString descr = i == failing ? QString(101, QLatin1Char('x')) : QString();
-            rows.append({QStringLiteral("NewSelDetTrash"),
-                         {-1, 1, 1, i, 1.0, QString::number(100 + i), QStringLiteral("0"), descr},
-                         {}});
-        }
+        QList<WireClient::Call> rows = tenRows(failing);
         std::atomic<bool> slow{true};
         QStringList failures;
         {
@@ -598,20 +618,9 @@ private slots:
         seedItems();
         auto a = m_f.login(2);
         QList<WireClient::Call> calls{{QStringLiteral("ClearSeltrashFactor"), {-1, false}, {}}};
-        qint64 total = 0;
-        for (int i = 0; i < 10; ++i) {
-            total += 100 + i;
-            calls.append(
-                {QStringLiteral("NewSelDetTrash"),
-                 {-1, 1 + i % 2, 1, i, 1.0, QString::number(100 + i), QStringLiteral("0"), QString()},
-                 {}});
-        }
-        const QString t = QString::number(total);
-        calls.append(
-            {QStringLiteral("NewSelFactor"),
-             {-1, 1, QStringLiteral("متفرقه"), 14050310, t, QStringLiteral("0"), t, QStringLiteral("0"),
-              QStringLiteral("0"), QStringLiteral("0"), 0, QStringLiteral("0"), false, 0, QString(), -1},
-             {}});
+        calls += tenRows();
+        const qint64 total = 1045; // 100 + 101 + ... + 109
+        calls.append({QStringLiteral("NewSelFactor"), cashSale(total), {}});
         a->callBatch(calls);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelDet")).toInt(), 10);
         QCOMPARE(m_f.value(QStringLiteral("SELECT SUM(UnitPrice) FROM SelDet")).toLongLong(), total);
@@ -649,19 +658,9 @@ private slots:
         testing::WireProxy proxy(m_f.server().serverPort(), true);
         auto a = m_f.login(2, proxy.port());
         auto b = m_f.login(3);
-        QList<WireClient::Call> rows;
-        for (int i = 0; i < 10; ++i) {
-            rows.append({QStringLiteral("NewSelDetTrash"),
-                         {-1, 1, 1, i, 1.0, QString::number(100 + i), QStringLiteral("0"), QString()},
-                         {}});
-        }
+        QList<WireClient::Call> rows = tenRows();
         if (withSale)
-            rows.append(
-                {QStringLiteral("NewSelFactor"),
-                 {-1, 1, QStringLiteral("متفرقه"), 14050310, QStringLiteral("1045"), QStringLiteral("0"),
-                  QStringLiteral("1045"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), 0,
-                  QStringLiteral("0"), false, 0, QString(), -1},
-                 {}});
+            rows.append({QStringLiteral("NewSelFactor"), cashSale(1045), {}});
         {
             WriteFault refused(
                 [error](const QString &file) { return file.endsWith(QLatin1String("-wal")) ? error : 0; });
@@ -689,10 +688,7 @@ private slots:
         QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
         call(*a, QStringLiteral("NewSelDetTrash"),
              {-1, 2, 1, 0, 1.0, QStringLiteral("50"), QStringLiteral("0"), QString()});
-        call(*a, QStringLiteral("NewSelFactor"),
-             {-1, 1, QStringLiteral("متفرقه"), 14050310, QStringLiteral("50"), QStringLiteral("0"),
-              QStringLiteral("50"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), 0,
-              QStringLiteral("0"), false, 0, QString(), -1});
+        call(*a, QStringLiteral("NewSelFactor"), cashSale(50));
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelDet")).toInt(), 1);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash")).toInt(), 0);
     }
