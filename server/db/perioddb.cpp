@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace korvalis {
@@ -767,8 +768,25 @@ void PeriodDb::checkpoint(int kind)
         sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         return;
     }
-    sqlite3_busy_timeout(m_handle, RestartWaitMs);
-    sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
+    // SQLite waits for an older reader on the slot of its read mark, and a
+    // reader that begins meanwhile takes that slot again with the mark of
+    // the last commit, which the wait does not tell apart: a reader reading
+    // one read after the other keeps it waiting to the end. So each attempt
+    // waits a little, and the next one looks at the marks afresh; the wait
+    // is counted from the end of the first, which copies the WAL into the
+    // file. A checkpoint running on another connection answers at once: the
+    // next attempt comes a moment later, never in a busy loop.
+    const auto restart = [&] {
+        return sqlite3_wal_checkpoint_v2(m_handle, "main", SQLITE_CHECKPOINT_RESTART, nullptr, nullptr) !=
+               SQLITE_BUSY;
+    };
+    sqlite3_busy_timeout(m_handle, RestartTryMs);
+    if (!restart()) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(RestartWaitMs);
+        do
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!restart() && std::chrono::steady_clock::now() < until);
+    }
     sqlite3_busy_timeout(m_handle, BusyTimeoutMs);
     m_writeQueue->release();
 }

@@ -88,6 +88,7 @@ public:
     static constexpr int CheckpointStepFrames = 1000;
     static constexpr int RestartFrames = 6000;
     static constexpr int RestartWaitMs = 100;
+    static constexpr int RestartTryMs = 10; // each attempt's wait within RestartWaitMs
 
     // The page cache of every connection, in KiB: room for the balance
     // index of a book of a million voucher rows, which every trial balance
@@ -538,6 +539,7 @@ private:
     Durability m_durability;
     bool m_active = false;
     bool m_nested = false;                   // a savepoint inside the connection's shared Scratch transaction
+    bool m_leftOpen = false;                 // committed into the shared transaction, its place kept by end()
     std::shared_ptr<WriteQueue> m_queue;     // while this transaction holds its place
     std::shared_ptr<WriteQueue> m_syncQueue; // the queue whose sync the commit waits for
     quint64 m_commitNumber = 0;              // its number there; 0 when nothing is left to sync

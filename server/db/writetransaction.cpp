@@ -220,6 +220,10 @@ bool WriteTransaction::commitBeforeSync(QString *error)
         if (!m_db.m_sharedOpen)
             m_db.m_sharedBegun = m_stampBegun;
         m_db.m_sharedOpen = true;
+        // The place is kept as decided here: looked at again in end(), a
+        // bound reached meanwhile would commit the shared transaction there,
+        // and a failure of that commit would not reach this call's answer.
+        m_leftOpen = true;
         m_active = false;
         m_db.m_ownCommit = {};
         end();
@@ -297,8 +301,10 @@ void WriteTransaction::rollback()
         if (BookWrites *books = m_db.bookWrites())
             books->clear();
         QString reason;
+        // One statement each: the connection runs one at a time.
         if (!m_db.handle() || sqlite3_get_autocommit(m_db.handle()) ||
-            !m_db.execKept("ROLLBACK TO korvalis_row; RELEASE korvalis_row", &reason)) {
+            !m_db.execKept("ROLLBACK TO korvalis_row", &reason) ||
+            !m_db.execKept("RELEASE korvalis_row", &reason)) {
             if (m_db.handle() && !sqlite3_get_autocommit(m_db.handle()))
                 m_db.execKept("ROLLBACK");
             if (std::exchange(m_db.m_sharedOpen, false))
@@ -375,8 +381,8 @@ bool WriteTransaction::end(QString *levelError)
         // Kept for the next Scratch transaction of the connection while its
         // owner lets it and the place has not served its share; else handed
         // on, the shared transaction open in it committed first.
-        const bool keep =
-            m_durability == Durability::Scratch && m_db.handle() && m_db.writePlace().wouldKeep();
+        const bool keep = m_durability == Durability::Scratch && m_db.handle() &&
+                          (std::exchange(m_leftOpen, false) || m_db.writePlace().wouldKeep());
         if (!keep)
             m_db.settleShared();
         m_db.writePlace().keepOrHandOn(keep);

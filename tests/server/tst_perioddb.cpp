@@ -10,8 +10,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -19,6 +21,7 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <sqlite3.h>
@@ -32,6 +35,9 @@ class TstPeriodDb : public QObject
 
     QTemporaryDir m_tmp;
     QString m_period;
+    // The WAL frames of a commit of one 200,000-byte blob (49 overflow pages
+    // and the table's), with room.
+    static constexpr int kCommitFrames = 60;
 
     static QStringList connectionsOfOurs()
     {
@@ -350,6 +356,183 @@ private slots:
         const qint64 wal = QFileInfo(file + "-wal").size();
         QVERIFY2(wal < 2 * PeriodDb::CheckpointFrames * frame, qPrintable(QString::number(wal)));
         QCOMPARE(queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Big")).toInt(), commits);
+    }
+
+    // While another connection keeps reading (each read short, one after
+    // the other, as the sessions' reports and look-ups do), the writer's
+    // checkpoints still begin the WAL anew: it never grows past the frames
+    // at which the checkpoint waits for the readers, plus the pace of the
+    // checkpoints and one commit. Every row is there.
+    void walBoundedWhileReadersRead_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::newRow("one statement at a time") << 0;
+        QTest::newRow("reads held a few ms") << 3;
+    }
+
+    void walBoundedWhileReadersRead()
+    {
+        QFETCH(int, holdMs);
+        const QString file = m_tmp.filePath(QStringLiteral("wal-read%1.db").arg(holdMs));
+        PeriodDb db;
+        QString error;
+        QVERIFY2(db.open(file, &error, PeriodDb::OpenMode::Create), qPrintable(error));
+        QVERIFY(db.exec("CREATE TABLE Big (b BLOB)"));
+        QVERIFY(db.exec("INSERT INTO Big VALUES (zeroblob(10))"));
+        std::atomic<bool> stop{false};
+        std::atomic<int> reads{0};
+        std::atomic<int> readFailures{0};
+        std::thread reader([&] {
+            PeriodDb r;
+            if (!r.open(file)) {
+                ++readFailures;
+                return;
+            }
+            while (!stop) {
+                try {
+                    if (holdMs == 0) {
+                        queryValue(r, QStringLiteral("SELECT COUNT(*) FROM Big"));
+                    } else {
+                        QSqlQuery q = runSql(r, QStringLiteral("SELECT rowid FROM Big"));
+                        if (!q.next())
+                            ++readFailures;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+                    }
+                    ++reads;
+                } catch (const std::exception &) {
+                    ++readFailures;
+                }
+            }
+        });
+        const auto stopReader = [&] {
+            stop = true;
+            if (reader.joinable())
+                reader.join();
+        };
+        const auto cleanup = qScopeGuard(stopReader);
+        QTRY_VERIFY_WITH_TIMEOUT(reads > 0 || readFailures > 0, 10000);
+        // About 50 pages a commit, four times the frames at which the
+        // checkpoint waits for the readers in all.
+        const int commits = 4 * PeriodDb::RestartFrames / 50;
+        const qint64 frame = 4096 + 24;
+        qint64 largest = 0;
+        for (int i = 0; i < commits; ++i) {
+            WriteTransaction tx(db, Durability::Scratch);
+            QVERIFY2(tx.isActive(), qPrintable(tx.error()));
+            runSql(db, QStringLiteral("INSERT INTO Big VALUES (zeroblob(200000))"));
+            QVERIFY2(tx.commit(&error), qPrintable(error));
+            largest = qMax(largest, QFileInfo(file + "-wal").size());
+        }
+        const int readsWhileWriting = reads;
+        stopReader();
+        QCOMPARE(readFailures.load(), 0);
+        QVERIFY(readsWhileWriting > 1);
+        const qint64 bound =
+            (PeriodDb::RestartFrames + PeriodDb::CheckpointStepFrames + kCommitFrames) * frame;
+        QVERIFY2(largest < bound,
+                 qPrintable(QStringLiteral("WAL of %1 bytes, bound %2").arg(largest).arg(bound)));
+        QCOMPARE(queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Big")).toInt(), commits + 1);
+    }
+
+    // A read held far longer than the checkpoint waits for it, while the
+    // WAL passes the frames at which the checkpoint waits: the writer goes
+    // on (held at most briefly, never the writers' full wait for a lock).
+    // Once that read ends the WAL begins anew, though the reader goes on
+    // reading a few ms at a time: it grows no further while twice as many
+    // frames again are written.
+    void longReadHoldsNoWriter()
+    {
+        const QString file = m_tmp.filePath(QStringLiteral("wal-long-read.db"));
+        PeriodDb db;
+        QString error;
+        QVERIFY2(db.open(file, &error, PeriodDb::OpenMode::Create), qPrintable(error));
+        QVERIFY(db.exec("CREATE TABLE Big (b BLOB)"));
+        QVERIFY(db.exec("INSERT INTO Big VALUES (zeroblob(10))"));
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reading = false;
+        bool letGo = false;
+        std::atomic<bool> stop{false};
+        std::atomic<int> readFailures{0};
+        std::thread reader([&] {
+            PeriodDb r;
+            if (!r.open(file))
+                ++readFailures;
+            const auto read = [&] {
+                try {
+                    QSqlQuery q = runSql(r, QStringLiteral("SELECT rowid FROM Big"));
+                    if (!q.next())
+                        ++readFailures;
+                    return q;
+                } catch (const std::exception &) {
+                    ++readFailures;
+                    return QSqlQuery();
+                }
+            };
+            {
+                std::optional<QSqlQuery> held(read());
+                std::unique_lock lock(mutex);
+                reading = true;
+                changed.notify_all();
+                changed.wait(lock, [&] { return letGo; });
+                held.reset();
+                reading = false;
+                changed.notify_all();
+            }
+            while (!stop) {
+                const QSqlQuery q = read();
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            }
+        });
+        const auto letGoOfTheRead = [&] {
+            std::unique_lock lock(mutex);
+            letGo = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return !reading; });
+        };
+        const auto cleanup = qScopeGuard([&] {
+            letGoOfTheRead();
+            stop = true;
+            reader.join();
+        });
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return reading; });
+        }
+        QCOMPARE(readFailures.load(), 0);
+        const qint64 frame = 4096 + 24;
+        const auto commit = [&] {
+            QElapsedTimer t;
+            t.start();
+            WriteTransaction tx(db, Durability::Scratch);
+            if (!tx.isActive())
+                return qint64(-1);
+            runSql(db, QStringLiteral("INSERT INTO Big VALUES (zeroblob(200000))"));
+            return tx.commit(&error) ? t.elapsed() : qint64(-1);
+        };
+        int commits = 0;
+        qint64 longest = 0;
+        // Past the frames at which the checkpoint waits, and two more
+        // checkpoints after it, each kept by the read from beginning anew.
+        const qint64 held = (PeriodDb::RestartFrames + 3 * PeriodDb::CheckpointStepFrames) * frame;
+        while (QFileInfo(file + "-wal").size() < held) {
+            const qint64 ms = commit();
+            QVERIFY2(ms >= 0, qPrintable(error));
+            longest = qMax(longest, ms);
+            ++commits;
+        }
+        QVERIFY2(longest < PeriodDb::BusyTimeoutMs / 4, qPrintable(QString::number(longest)));
+        letGoOfTheRead();
+        const qint64 atRelease = QFileInfo(file + "-wal").size();
+        for (qint64 written = 0; written < 2 * atRelease; written += 50 * frame) {
+            QVERIFY2(commit() >= 0, qPrintable(error));
+            ++commits;
+        }
+        const qint64 bound = atRelease + (PeriodDb::CheckpointStepFrames + kCommitFrames) * frame;
+        const qint64 wal = QFileInfo(file + "-wal").size();
+        QVERIFY2(wal < bound, qPrintable(QStringLiteral("WAL of %1 bytes, bound %2").arg(wal).arg(bound)));
+        QCOMPARE(queryValue(db, QStringLiteral("SELECT COUNT(*) FROM Big")).toInt(), commits + 1);
+        QCOMPARE(readFailures.load(), 0);
     }
 
     // A connection that keeps its place after a Scratch commit serves its

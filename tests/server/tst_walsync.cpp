@@ -12,13 +12,16 @@
 
 #include "common/core/errorlog.h"
 #include "platform/core/menucodes.h"
+#include "server/db/files/diskspace.h"
 #include "server/db/files/periodvfs.h"
 #include "server/db/perioddb.h"
+#include "server/db/refusals/refusal.h"
 #include "server/db/sql/sqlrun.h"
 #include "server/db/writepath/writequeue.h"
 #include "tests/support/serverfixture.h"
 #include "tests/support/servermessage.h"
 #include "tests/support/syncdouble.h"
+#include "tests/support/wireproxy.h"
 
 #include <QCborArray>
 #include <QDir>
@@ -175,6 +178,32 @@ bool namesPeriod(const QString &message, const QString &dbPath)
 bool refusedAsFailed(const QString &message, const QString &dbPath)
 {
     return message.contains(QStringLiteral("روي ديسك نوشته نشد")) && namesPeriod(message, dbPath);
+}
+
+// The sale of the operator's temporary sales invoice as the sales window
+// confirms it: a cash sale of `total` rials.
+QVariantList cashSale(qint64 total)
+{
+    const QString t = QString::number(total);
+    const QString zero = QStringLiteral("0");
+    QVariantList args{-1, 1, QStringLiteral("متفرقه"), 14050310};
+    args << t << zero << t << zero << zero << zero << 0 << zero << false << 0 << QString() << -1;
+    return args;
+}
+
+// Ten temporary sales rows as the sales window sends them, row i of item 1
+// at 100 + i rials; `failing`: the row whose description is longer than
+// its column.
+QList<WireClient::Call> tenRows(int failing = -1)
+{
+    QList<WireClient::Call> rows;
+    for (int i = 0; i < 10; ++i) {
+        const QString descr = i == failing ? QString(101, QLatin1Char('x')) : QString();
+        rows.append({QStringLiteral("NewSelDetTrash"),
+                     {-1, 1, 1, i, 1.0, QString::number(100 + i), QStringLiteral("0"), descr},
+                     {}});
+    }
+    return rows;
 }
 
 } // namespace
@@ -509,6 +538,147 @@ private slots:
         QVERIFY(isError(session->handle(callRequest(QStringLiteral("NewSelDetTrash"), args))));
         QVERIFY2(queue->acquire(0), "the place went back with the failed call");
         queue->release();
+    }
+
+    // The temporary rows of a client's batch share one commit, made before
+    // any reply of the batch leaves: though the disk is slow at it, another
+    // connection sees every row as soon as the client has the replies. A
+    // row that fails inside its transaction (a description longer than its
+    // column, found at the row's commit) is the one reply in error, and
+    // only its row is missing.
+    void batchRowsCommittedBeforeReplies_data()
+    {
+        QTest::addColumn<int>("failing"); // the row that fails; -1: none
+        QTest::newRow("every row stored") << -1;
+        QTest::newRow("the first row fails") << 0;
+        QTest::newRow("a middle row fails") << 4;
+        QTest::newRow("the last row fails") << 9;
+    }
+    void batchRowsCommittedBeforeReplies()
+    {
+        QFETCH(int, failing);
+        seedItems();
+        testing::WireProxy proxy(m_f.server().serverPort(), true);
+        auto a = m_f.login(2, proxy.port());
+        QList<WireClient::Call> rows = tenRows(failing);
+        std::atomic<bool> slow{true};
+        QStringList failures;
+        {
+            // The first write of the batch's commit takes a while: a reply
+            // that left before it reaches the client before the rows are
+            // in the file.
+            WriteFault slowDisk([&](const QString &file) {
+                if (file.endsWith(QLatin1String("-wal")) && slow.exchange(false))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return 0;
+            });
+            proxy.clear();
+            try {
+                a->callBatch(rows);
+            } catch (const ServerError &e) {
+                failures << e.message();
+            }
+            QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash WHERE UserID = 2")).toInt(),
+                     failing < 0 ? 10 : 9);
+        }
+        QVERIFY(!slow);
+        QCOMPARE(failures.size(), failing < 0 ? 0 : 1);
+        QList<int> stored;
+        for (const QVariantList &row :
+             m_f.rows(QStringLiteral("SELECT RowNum FROM SelTrash WHERE UserID = 2 ORDER BY RowNum")))
+            stored << row.value(0).toInt();
+        QList<int> expected;
+        for (int i = 0; i < 10; ++i)
+            if (i != failing)
+                expected << i;
+        QCOMPARE(stored, expected);
+        const QList<QCborMap> replies = proxy.replies();
+        QCOMPARE(replies.size(), 10);
+        for (int i = 0; i < 10; ++i)
+            QVERIFY2(isError(replies.at(i)) == (i == failing), qPrintable(QString::number(i)));
+    }
+
+    // A sale sent in one batch with its rows: the rows' shared transaction
+    // is committed before the sale's own begins, the sale takes every row,
+    // and every reply is a success.
+    void saleInTheBatchOfItsRows()
+    {
+        seedItems();
+        auto a = m_f.login(2);
+        QList<WireClient::Call> calls{{QStringLiteral("ClearSeltrashFactor"), {-1, false}, {}}};
+        calls += tenRows();
+        const qint64 total = 1045; // 100 + 101 + ... + 109
+        calls.append({QStringLiteral("NewSelFactor"), cashSale(total), {}});
+        a->callBatch(calls);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelDet")).toInt(), 10);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT SUM(UnitPrice) FROM SelDet")).toLongLong(), total);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash")).toInt(), 0);
+    }
+
+    // The commit a batch's temporary rows share is refused by the disk (full,
+    // or turned read-only), made before the replies leave or as the sale
+    // sent after the rows in the batch begins: every reply of the batch
+    // tells the operator so, in the operator's words, and no row of the
+    // batch is stored. Once the disk takes writes again another operator
+    // posts at once (the write place went back) and the same session goes
+    // on (no transaction was left open on its connection).
+    void sharedCommitRefusedByTheDisk_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("withSale");
+        QTest::newRow("full disk") << ENOSPC << false;
+        QTest::newRow("read-only disk") << EROFS << false;
+        QTest::newRow("full disk, the sale in the batch") << ENOSPC << true;
+    }
+    void sharedCommitRefusedByTheDisk()
+    {
+        QFETCH(int, error);
+        QFETCH(bool, withSale);
+        seedItems();
+        QString told;
+        if (error == ENOSPC) {
+            told = DiskSpace::writeRefusedText();
+        } else {
+            PeriodDb db;
+            QVERIFY(db.open(m_f.dbPath()));
+            told = serverMessageText(ServerMessage::PostingNotTakenReadOnly, {db.periodName()});
+        }
+        testing::WireProxy proxy(m_f.server().serverPort(), true);
+        auto a = m_f.login(2, proxy.port());
+        auto b = m_f.login(3);
+        QList<WireClient::Call> rows = tenRows();
+        if (withSale)
+            rows.append({QStringLiteral("NewSelFactor"), cashSale(1045), {}});
+        {
+            WriteFault refused(
+                [error](const QString &file) { return file.endsWith(QLatin1String("-wal")) ? error : 0; });
+            proxy.clear();
+            QVERIFY_THROWS_EXCEPTION(ServerError, a->callBatch(rows));
+        }
+        const QList<QCborMap> replies = proxy.replies();
+        QCOMPARE(replies.size(), rows.size());
+        for (qsizetype i = 0; i < replies.size(); ++i) {
+            QVERIFY(isError(replies.at(i)));
+            const QString message = replies.at(i).value(QLatin1String("msg")).toString();
+            // The sale found no rows: told as its own refusal.
+            if (rows.at(i).op == QLatin1String("NewSelFactor"))
+                QVERIFY2(isPersianText(message), qPrintable(message));
+            else
+                QCOMPARE(message, told);
+        }
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash")).toInt(), 0);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelFactor")).toInt(), 0);
+
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(saveCatch(*b, kVoucher).toInt(), 1);
+        // Far below the 20 s a writer waits before it fails.
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        call(*a, QStringLiteral("NewSelDetTrash"),
+             {-1, 2, 1, 0, 1.0, QStringLiteral("50"), QStringLiteral("0"), QString()});
+        call(*a, QStringLiteral("NewSelFactor"), cashSale(50));
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelDet")).toInt(), 1);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash")).toInt(), 0);
     }
 
     // One failed sync of the WAL at a posting's commit: that posting is told

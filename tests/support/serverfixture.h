@@ -137,12 +137,14 @@ public:
     QString dbPath() const { return m_dbPath; }
     WireServer &server() { return *m_server; }
 
-    // A connected client after the handshake; not logged in.
-    std::unique_ptr<WireClient> connect()
+    // A connected client after the handshake; not logged in. `port`: where
+    // it connects in place of the server's (a proxy's).
+    std::unique_ptr<WireClient> connect(quint16 port = 0)
     {
         auto c = std::make_unique<WireClient>();
         QString error;
-        if (!c->connectToServer(QStringLiteral("127.0.0.1"), m_server->serverPort(), kKey, &error))
+        if (!c->connectToServer(QStringLiteral("127.0.0.1"), port ? port : m_server->serverPort(), kKey,
+                                &error))
             qFatal("connect: %s", qPrintable(error));
         QVariantList a{kHandshakeValue};
         c->call(QStringLiteral("ExportAll"), a);
@@ -150,9 +152,9 @@ public:
     }
 
     // A client logged in as operator `id` (1: the administrator).
-    std::unique_ptr<WireClient> login(int id)
+    std::unique_ptr<WireClient> login(int id, quint16 port = 0)
     {
-        auto c = connect();
+        auto c = connect(port);
         QVariantList a = id == 1
                              ? QVariantList{QStringLiteral("ADMIN"), QStringLiteral("secret")}
                              : QVariantList{QStringLiteral("OP%1").arg(id), QStringLiteral("PW%1").arg(id)};

@@ -30,7 +30,9 @@ struct RecordedCall
 class WireProxy
 {
 public:
-    explicit WireProxy(quint16 target) : m_target(target)
+    // `keepReplies`: the server's frames are kept too (replies()).
+    explicit WireProxy(quint16 target, bool keepReplies = false)
+        : m_target(target), m_keepReplies(keepReplies)
     {
         m_thread.start();
         m_context.moveToThread(&m_thread);
@@ -69,10 +71,18 @@ public:
                 list.append(c);
         return list;
     }
+    // The replies the server sent through the proxy, in their order (each
+    // {t, id, ...}: "err" for a failed request), where the proxy keeps them.
+    QList<QCborMap> replies() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_replies;
+    }
     void clear()
     {
         std::lock_guard lock(m_mutex);
         m_calls.clear();
+        m_replies.clear();
     }
 
     // Closes every link, as a server that stopped does.
@@ -124,8 +134,15 @@ private:
                 }
                 out->write(bytes);
             });
-            QObject::connect(out, &QTcpSocket::readyRead, &m_context,
-                             [in, out] { in->write(out->readAll()); });
+            auto replies = std::make_shared<QByteArray>();
+            QObject::connect(out, &QTcpSocket::readyRead, &m_context, [this, in, out, replies] {
+                const QByteArray bytes = out->readAll();
+                if (m_keepReplies) {
+                    *replies += bytes;
+                    recordReplies(*replies);
+                }
+                in->write(bytes);
+            });
             QObject::connect(in, &QTcpSocket::disconnected, out, [out] { out->disconnectFromHost(); });
             QObject::connect(out, &QTcpSocket::disconnected, in, [in] { in->disconnectFromHost(); });
         }
@@ -156,13 +173,30 @@ private:
         return failing;
     }
 
+    // Takes the whole frames off the front of `bytes`, the server's, and
+    // records them.
+    void recordReplies(QByteArray &bytes)
+    {
+        while (bytes.size() >= 4) {
+            const quint32 size = qFromBigEndian<quint32>(bytes.constData());
+            if (bytes.size() < qsizetype(4 + size))
+                return;
+            const QCborMap frame = QCborValue::fromCbor(bytes.mid(4, size)).toMap();
+            bytes.remove(0, 4 + size);
+            std::lock_guard lock(m_mutex);
+            m_replies.append(frame);
+        }
+    }
+
     quint16 m_target;
+    const bool m_keepReplies;
     QThread m_thread;
     QObject m_context;
     QTcpServer *m_server = nullptr;
     std::atomic<quint16> m_port{0};
     mutable std::mutex m_mutex;
     QList<RecordedCall> m_calls;
+    QList<QCborMap> m_replies;
     QString m_failOp;
     std::function<void()> m_failAction;
 };
