@@ -333,18 +333,8 @@ void PeriodDb::giveBackPlace()
 {
     // The rows of the run are committed before the place goes on.
     settleShared();
-    if (!m_place.giveBack())
-        return;
-    // A kept place leaves the connection at NORMAL (WriteTransaction::end):
-    // FULL again before any statement outside a WriteTransaction. One that
-    // cannot be set is said in the log; the next transaction's end tries
-    // again.
-    QString reason;
-    if (m_handle && !setSyncLevel(SyncLevel::Full, &reason))
-        AddException(
-            QStringLiteral("After a write transaction on %1: the connection could not be set back to "
-                           "synchronous=FULL: %2")
-                .arg(m_path, reason));
+    m_place.giveBack();
+    // A checkpoint a commit left due, once the other writers may go on.
     checkpointIfDue();
 }
 

@@ -195,6 +195,10 @@ public:
     // sent together: one commit and one write of their pages instead of ten).
     // A call that fails rolls back to its own savepoint alone.
     void setSharesScratch(bool shares) { m_sharesScratch = shares; }
+    // Where the owner of the connection gives the place back once its
+    // answers have left (the wire session, SessionHandler::idle), the
+    // checkpoint a commit left due waits for that, off the answer's way.
+    void setChecksAfterAnswers(bool after) { m_checksAfterAnswers = after; }
     // Whether a shared Scratch transaction is open now (what the answers of
     // the calls served since it began rest on).
     bool sharedOpen() const { return m_sharedOpen; }
@@ -459,15 +463,16 @@ private:
     bool m_openNotDatabase = false;
     bool m_openMissing = false; // no file at the path (not one out of reach)
     friend class WriteTransaction;
-    KeptPlace m_place;               // held from a transaction's place taken to its release
-    bool m_sharesScratch = false;    // setSharesScratch
-    bool m_sharedOpen = false;       // a shared Scratch transaction is open
-    quint64 m_sharedBegun = 0;       // the index stamp when its write lock was taken
-    QString m_sharedLost;            // takeSharedLost()
-    int m_checkpointDue = 0;         // a WriteQueue::Checkpoint
-    bool m_walCommitted = false;     // the last commit wrote to the WAL
-    bool m_operatorsChanged = false; // a row of Operators or AccessLevel changed since the last commit
-    CommitSpan m_ownCommit;          // lastOwnCommit()
+    KeptPlace m_place;                 // held from a transaction's place taken to its release
+    bool m_sharesScratch = false;      // setSharesScratch
+    bool m_sharedOpen = false;         // a shared Scratch transaction is open
+    quint64 m_sharedBegun = 0;         // the index stamp when its write lock was taken
+    bool m_checksAfterAnswers = false; // setChecksAfterAnswers
+    QString m_sharedLost;              // takeSharedLost()
+    int m_checkpointDue = 0;           // a WriteQueue::Checkpoint
+    bool m_walCommitted = false;       // the last commit wrote to the WAL
+    bool m_operatorsChanged = false;   // a row of Operators or AccessLevel changed since the last commit
+    CommitSpan m_ownCommit;            // lastOwnCommit()
 };
 // A write transaction on one connection: BEGIN IMMEDIATE at construction, so
 // the write lock is taken before anything is read and numbers drawn as

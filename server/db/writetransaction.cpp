@@ -36,7 +36,12 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability)
     // transaction, in the place it keeps.
     if (durability == Durability::Scratch && db.m_sharedOpen) {
         if (sqlite3_get_autocommit(db.handle()) || !db.writePlace().take(db.writeQueue(), 0)) {
-            db.m_sharedOpen = false;
+            // Ended without its commit: the answers resting on it must not
+            // say their rows were kept.
+            if (std::exchange(db.m_sharedOpen, false))
+                db.m_sharedLost = QStringLiteral("The temporary rows written on %1 were lost: their "
+                                                 "transaction had ended")
+                                      .arg(db.path());
             fail(QStringLiteral("the shared transaction of temporary rows is no longer open"));
             return;
         }
@@ -390,8 +395,10 @@ bool WriteTransaction::end(QString *levelError)
     }
     m_db.m_marks.inScratch = false;
     Q_UNUSED(levelError);
-    // A checkpoint the commit left due, once the other writers may go on.
-    if (!m_db.writePlace().kept())
+    // A checkpoint the commit left due, once the other writers may go on;
+    // where the owner of the connection runs it once its answers have left
+    // (setChecksAfterAnswers), not in this call's answer.
+    if (!m_db.writePlace().kept() && !m_db.m_checksAfterAnswers)
         m_db.checkpointIfDue();
     return true;
 }

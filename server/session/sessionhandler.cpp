@@ -106,6 +106,7 @@ public:
         // The temporary rows of a batch share one transaction: settled
         // (openWork) before any reply leaves.
         m_session.connection().setSharesScratch(true);
+        m_session.connection().setChecksAfterAnswers(true);
     }
 
     QCborMap handle(const QCborMap &request) override
