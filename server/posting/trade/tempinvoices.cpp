@@ -356,6 +356,10 @@ void SerialTmpWriter::UpdateSerialTmpSFN(int selFactNum)
 void SerialTmpWriter::UpdateSerialToSerialTmp()
 {
     PeriodDb &db = m_posting.db();
+    // An invoice without serial numbers (most) leaves nothing to carry, and
+    // the update below would look at every serial of the books for it.
+    if (!queryValue(db, uR"(SELECT EXISTS (SELECT 1 FROM temp."SerialTmp"))"_s).toBool())
+        return;
     runSql(db, uR"(UPDATE main."Serial" SET "SelFactNo" = (
                        SELECT t."SelFactNo" FROM temp."SerialTmp" t
                        WHERE t."ItemID" = "Serial"."ItemID" AND t."Serial" = "Serial"."Serial"
