@@ -426,6 +426,9 @@ private:
     static bool isMissing(const QString &path);
     // A file opened at `path` again: what was kept for it goes.
     static void forgetDeparture(const QString &path);
+    // COMMIT without its own sync of the WAL (PeriodVfs::UnsyncedCommit):
+    // false with SQLite's reason and the errno of a write refused in it.
+    bool commitUnsynced(QString *reason, int *writeError);
     // Runs the checkpoint a commit inside a WriteTransaction left due.
     void checkpointIfDue();
     void checkpoint(int kind);
@@ -526,10 +529,9 @@ public:
     void rollback();
 
 private:
-    // Gives the queue back and puts the connection back at Full when the
-    // transaction changed it; false, with the reason, when the level could
-    // not be set back.
-    bool end(QString *levelError = nullptr);
+    // Keeps the place for the next Scratch transaction or gives it back
+    // (the shared transaction committed first), then runs a checkpoint due.
+    void end();
     // Whether the commit numbered `number` is in the period file because
     // the WAL it went into was removed and has been saved since (saved now
     // when it was not).

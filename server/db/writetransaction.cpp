@@ -27,9 +27,8 @@ WriteTransaction::WriteTransaction(PeriodDb &db, Durability durability)
         return;
     }
     // The place kept since this connection's last Scratch transaction serves
-    // the next Scratch one alone; any other gives it back before it queues
-    // (and before the level below: giving it back sets FULL again), the
-    // shared transaction open in it committed first.
+    // the next Scratch one alone; any other gives it back before it queues,
+    // the shared transaction open in it committed first.
     if (durability != Durability::Scratch)
         db.giveBackPlace();
     // The next Scratch transaction of a run: a savepoint inside the shared
@@ -240,13 +239,8 @@ bool WriteTransaction::commitBeforeSync(QString *error)
     // Numbered before the commit is visible to anyone (see ReadMarks); the
     // lock is held, so the numbers are written in their order.
     const quint64 number = m_durability == Durability::Synced ? m_queue->reserveCommit() : 0;
-    PeriodVfs::clearWriteError();
-    bool committed = false;
-    {
-        const PeriodVfs::UnsyncedCommit unsynced;
-        committed = m_db.execKept("COMMIT", &reason);
-    }
-    const int writeError = PeriodVfs::lastWriteError();
+    int writeError = 0;
+    const bool committed = m_db.commitUnsynced(&reason, &writeError);
     const quint64 stamp = PeriodVfs::indexStamp(m_db.handle());
     // Visible now (or nothing was): recorded with the WAL index it left,
     // before the write lock goes on.
@@ -283,13 +277,7 @@ bool WriteTransaction::commitBeforeSync(QString *error)
             m_commitNumber = number;
         }
     }
-    if (!end(&reason)) {
-        AddException(QStringLiteral("After a commit on %1: %2").arg(m_db.path(), reason));
-        m_error = serverMessageText(ServerMessage::PostedConnectionLost, {m_db.periodName()});
-        if (error)
-            *error = m_error;
-        return false;
-    }
+    end();
     return true;
 }
 
@@ -342,12 +330,7 @@ bool PeriodDb::settleShared()
         // Temporary rows: no sync of their own (WalSyncTimer), and the look
         // at the file their calls made stands (beforeCommit).
         m_marks.inScratch = true;
-        PeriodVfs::clearWriteError();
-        {
-            const PeriodVfs::UnsyncedCommit unsynced;
-            committed = execKept("COMMIT", &reason);
-        }
-        writeError = PeriodVfs::lastWriteError();
+        committed = commitUnsynced(&reason, &writeError);
         m_marks.inScratch = false;
     } else {
         reason = QStringLiteral("the transaction had ended");
@@ -362,6 +345,18 @@ bool PeriodDb::settleShared()
     if (m_handle && !sqlite3_get_autocommit(m_handle))
         execKept("ROLLBACK");
     return false;
+}
+
+bool PeriodDb::commitUnsynced(QString *reason, int *writeError)
+{
+    PeriodVfs::clearWriteError();
+    bool committed = false;
+    {
+        const PeriodVfs::UnsyncedCommit unsynced;
+        committed = execKept("COMMIT", reason);
+    }
+    *writeError = PeriodVfs::lastWriteError();
+    return committed;
 }
 
 QString WriteTransaction::commitFailureText(PeriodDb &db, const QString &reason, int writeError)
@@ -380,7 +375,7 @@ QString WriteTransaction::commitFailureText(PeriodDb &db, const QString &reason,
     return text;
 }
 
-bool WriteTransaction::end(QString *levelError)
+void WriteTransaction::end()
 {
     if (m_queue) {
         // Kept for the next Scratch transaction of the connection while its
@@ -394,13 +389,11 @@ bool WriteTransaction::end(QString *levelError)
         m_queue.reset();
     }
     m_db.m_marks.inScratch = false;
-    Q_UNUSED(levelError);
     // A checkpoint the commit left due, once the other writers may go on;
     // where the owner of the connection runs it once its answers have left
     // (setChecksAfterAnswers), not in this call's answer.
     if (!m_db.writePlace().kept() && !m_db.m_checksAfterAnswers)
         m_db.checkpointIfDue();
-    return true;
 }
 
 } // namespace korvalis
