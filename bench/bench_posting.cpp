@@ -16,7 +16,7 @@
 // rounds with its goal, and the machine's load. Beside the times, in the same
 // rounds:
 //   - the processor time the server program spent per sale and per voucher
-//     (from /proc) against the processor time of the bare transaction (its
+//     (its processor clock) against the processor time of the bare transaction (its
 //     thread's), the measure a busy machine disturbs least; and the server's
 //     processor time per posting with 8 clients against that with 1;
 //   - the round trip of the sale's confirm (NewSelFactor, its rows already
@@ -97,9 +97,17 @@ void tellProfiler(const char *command)
     f.write(QByteArray(command) + '\n');
 }
 
-// Processor seconds (user and system) the process `pid` has used.
+// Processor seconds (user and system) the process `pid` has used, all its
+// threads together, those that have ended included: its processor clock,
+// counted in nanoseconds. /proc's counts are in ticks of 10 ms, a tenth of
+// a voucher's time per 200 postings. The count of /proc when the clock
+// cannot be read.
 double processorSeconds(qint64 pid)
 {
+    clockid_t clock{};
+    timespec t{};
+    if (clock_getcpuclockid(pid_t(pid), &clock) == 0 && clock_gettime(clock, &t) == 0)
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
     QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return 0;

@@ -301,6 +301,67 @@ private slots:
         QVERIFY(QSqlQuery(db.database()).exec("DELETE FROM Account WHERE SanadNum >= 700"));
     }
 
+    // The frames a transaction writes into the WAL are gathered into one
+    // write per commit. The frames of one that spilled its pages and rolled
+    // back are never written over what the next writer committed in their
+    // place, and a commit of many frames (more than one write call can take)
+    // reads back whole, before and after a checkpoint.
+    void walWritesGatheredPerCommit()
+    {
+        const QString file = m_tmp.filePath(QStringLiteral("gathered.db"));
+        PeriodDb a;
+        QString error;
+        QVERIFY2(a.open(file, &error, PeriodDb::OpenMode::Create), qPrintable(error));
+        QVERIFY(a.exec("CREATE TABLE T (n INTEGER, b BLOB)"));
+        // A cache of a few pages: the rolled-back rows spill into the WAL.
+        QVERIFY(a.exec("PRAGMA cache_size = 5"));
+        {
+            WriteTransaction tx(a);
+            QVERIFY2(tx.isActive(), qPrintable(tx.error()));
+            for (int i = 0; i < 40; ++i)
+                runSql(a, QStringLiteral("INSERT INTO T VALUES (?, randomblob(3000))"), {100 + i});
+        }
+        // The next writer, on a thread of its own.
+        QString otherError = QStringLiteral("not run");
+        std::thread([&] {
+            PeriodDb b;
+            if (!b.open(file, &otherError))
+                return;
+            WriteTransaction tx(b);
+            if (tx.isActive()) {
+                runSql(b, QStringLiteral("INSERT INTO T VALUES (1, x'01')"));
+                if (tx.commit(&otherError))
+                    otherError.clear();
+            } else {
+                otherError = tx.error();
+            }
+        }).join();
+        QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+        QCOMPARE(queryValue(a, QStringLiteral("SELECT group_concat(n) FROM T")).toString(),
+                 QStringLiteral("1"));
+        {
+            // About 200 pages: more than one write call of the file below.
+            WriteTransaction tx(a);
+            QVERIFY2(tx.isActive(), qPrintable(tx.error()));
+            runSql(a, QStringLiteral("INSERT INTO T VALUES (2, randomblob(800000))"));
+            QVERIFY2(tx.commit(&error), qPrintable(error));
+        }
+        const auto whole = [&](PeriodDb &db) {
+            return queryValue(db, QStringLiteral("SELECT group_concat(n || ':' || length(b)) FROM T"))
+                           .toString() == QStringLiteral("1:1,2:800000") &&
+                   queryValue(db, QStringLiteral("PRAGMA integrity_check")).toString() ==
+                       QStringLiteral("ok");
+        };
+        PeriodDb c;
+        QVERIFY2(c.open(file, &error), qPrintable(error));
+        QVERIFY(whole(c));
+        QVERIFY(c.exec("PRAGMA wal_checkpoint(FULL)"));
+        c.close();
+        a.close();
+        QVERIFY2(c.open(file, &error), qPrintable(error));
+        QVERIFY(whole(c));
+    }
+
     // The declared sizes the text-size guard checks against are kept per
     // connection, and read again once the table's declaration changes.
     void textSizeFollowsTheSchema()

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace korvalis {
 
@@ -76,6 +77,37 @@ thread_local int t_writeError = 0;
 // a new WAL's header was written in it (its sync runs).
 thread_local bool t_unsyncedCommit = false;
 thread_local bool t_walHeaderWritten = false;
+
+// The frames a connection writes into its WAL, gathered into one write per
+// commit. SQLite writes each frame as two writes (its 24-byte header, then
+// its page): a sale's commit of 45 pages cost 90 system calls. The writes
+// that follow each other in the file are kept here, in their order, and
+// written as one when the commit frame's page arrives (its header says it
+// is one: the database's size after the commit, bytes 4 to 7, is not 0),
+// so the commit's writes are all in the file when SQLite's write call for
+// the last of them returns, before SQLite syncs the WAL or publishes the
+// commit in its index; a failure is that call's. Whatever else this thread
+// does with any file of the layer (a read, a sync, a lock of the index, a
+// write elsewhere) writes what is gathered first: nothing gathered outlives
+// the write lock (released through the index's locks), and a read of the
+// WAL finds what was written. The frames of a transaction that spills its
+// pages before the commit are gathered too, up to kGatherLimit at a time.
+// One connection writes at a time on a thread, so one gathering per thread.
+struct Gathered
+{
+    sqlite3_file *file = nullptr; // the WAL the bytes belong to (null: none)
+    sqlite3_int64 offset = 0;
+    std::vector<unsigned char> bytes;
+    bool commitFrame = false; // the last write was a commit frame's header
+};
+thread_local Gathered t_gathered;
+constexpr size_t kGatherLimit = 512 * 1024;
+constexpr int kFrameHeaderBytes = 24; // fixed by the WAL format
+// The most SQLite's Unix file writes in one call: it keeps only the low 17
+// bits of a write's size.
+constexpr size_t kWriteChunk = 0x1ffff;
+// Writes what this thread has gathered (defined with the writes below).
+int writeGathered() noexcept;
 sqlite3_vfs g_layer;
 // One table per version of the file methods the file below offers.
 sqlite3_io_methods g_methods[3];
@@ -152,6 +184,8 @@ int layerOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flag
 
 int layerClose(sqlite3_file *file)
 {
+    if (t_gathered.file == file)
+        writeGathered();
     LayerFile *f = layer(file);
     noteIndexMapped(f, false);
     const int rc = realMethods(file)->xClose(f->real());
@@ -245,10 +279,60 @@ int periodWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int6
     return rc;
 }
 
+// Writes what this thread has gathered (nothing when it has nothing): the
+// result of that write.
+int writeGathered() noexcept
+{
+    Gathered &g = t_gathered;
+    if (!g.file)
+        return SQLITE_OK;
+    sqlite3_file *file = std::exchange(g.file, nullptr);
+    int rc = SQLITE_OK;
+    for (size_t done = 0; rc == SQLITE_OK && done < g.bytes.size(); done += kWriteChunk) {
+        const size_t amount = std::min(kWriteChunk, g.bytes.size() - done);
+        rc = periodWrite(file, g.bytes.data() + done, int(amount), g.offset + sqlite3_int64(done));
+    }
+    g.bytes.clear();
+    g.commitFrame = false;
+    if (g.bytes.capacity() > 2 * kGatherLimit)
+        std::vector<unsigned char>().swap(g.bytes);
+    return rc;
+}
+
+// A write of a period's WAL, gathered (t_gathered).
+int gatheredWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset) noexcept
+{
+    Gathered &g = t_gathered;
+    if (g.file && (g.file != file || offset != g.offset + sqlite3_int64(g.bytes.size()))) {
+        if (const int rc = writeGathered(); rc != SQLITE_OK)
+            return rc;
+    }
+    const auto *bytes = static_cast<const unsigned char *>(buffer);
+    try {
+        g.bytes.insert(g.bytes.end(), bytes, bytes + amount);
+    } catch (...) {
+        const int rc = writeGathered();
+        return rc != SQLITE_OK ? rc : periodWrite(file, buffer, amount, offset);
+    }
+    if (!g.file) {
+        g.file = file;
+        g.offset = offset;
+    }
+    const bool commitPage = g.commitFrame;
+    g.commitFrame = amount == kFrameHeaderBytes && (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
+    if (commitPage || g.bytes.size() >= kGatherLimit)
+        return writeGathered();
+    return SQLITE_OK;
+}
+
 int layerWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset) noexcept
 {
     if (t_unsyncedCommit && offset == 0 && layer(file)->wal)
         t_walHeaderWritten = true;
+    if (layer(file)->wal && layer(file)->period)
+        return gatheredWrite(file, buffer, amount, offset);
+    if (const int rc = writeGathered(); rc != SQLITE_OK)
+        return rc;
     // A file of no period written while a stored query runs is one of its
     // temporary files: bounded (statementwatch.h).
     if (!layer(file)->period && !StatementWatch::temporaryWriteAllowed(amount))
@@ -265,6 +349,8 @@ int layerWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64
 
 int layerTruncate(sqlite3_file *file, sqlite3_int64 size) noexcept
 {
+    if (const int rc = writeGathered(); rc != SQLITE_OK)
+        return rc;
     return recordedChange(
         file, SQLITE_IOERR_TRUNCATE, [&] { return realMethods(file)->xTruncate(layer(file)->real(), size); },
         [&](WriteQueue::FileRecord &record) {
@@ -282,6 +368,8 @@ int layerTruncate(sqlite3_file *file, sqlite3_int64 size) noexcept
 // file open, so no checkpoint of another is halfway through it.
 int layerLock(sqlite3_file *file, int level) noexcept
 {
+    if (const int rc = writeGathered(); rc != SQLITE_OK)
+        return rc;
     const int rc = realMethods(file)->xLock(layer(file)->real(), level);
     if (rc == SQLITE_OK && level == SQLITE_LOCK_EXCLUSIVE && isLayerFile(file) &&
         look(layer(file), true) != PeriodVfs::Look::Same) {
@@ -303,6 +391,8 @@ int lastErrno(LayerFile *f)
 
 int layerSync(sqlite3_file *file, int flags) noexcept
 {
+    if (const int rc = writeGathered(); rc != SQLITE_OK)
+        return rc;
     LayerFile *f = layer(file);
     if (!f->period)
         return realMethods(file)->xSync(f->real(), flags);
@@ -383,6 +473,10 @@ int layerShmMap(sqlite3_file *file, int region, int size, int extend, void volat
 
 int layerShmLock(sqlite3_file *file, int offset, int n, int flags) noexcept
 {
+    // A transaction's frames are written before its locks change: a
+    // rolled-back one's spilled frames never land after the next writer's.
+    if (const int rc = writeGathered(); rc != SQLITE_OK && !(flags & SQLITE_SHM_UNLOCK))
+        return rc;
     LayerFile *f = layer(file);
     const int rc = realMethods(file)->xShmLock(f->real(), offset, n, flags);
     // No checkpoint writes into a file that is no longer the one at its
@@ -435,20 +529,29 @@ void installMethods()
     sqlite3_io_methods m{};
     m.xClose = layerClose;
     m.xRead = [](sqlite3_file *f, void *b, int n, sqlite3_int64 o) {
+        if (const int rc = writeGathered(); rc != SQLITE_OK)
+            return rc;
         return realMethods(f)->xRead(layer(f)->real(), b, n, o);
     };
     m.xWrite = layerWrite;
     m.xTruncate = layerTruncate;
     m.xSync = layerSync;
     m.xFileSize = [](sqlite3_file *f, sqlite3_int64 *size) {
+        if (const int rc = writeGathered(); rc != SQLITE_OK)
+            return rc;
         return realMethods(f)->xFileSize(layer(f)->real(), size);
     };
     m.xLock = layerLock;
-    m.xUnlock = [](sqlite3_file *f, int l) { return realMethods(f)->xUnlock(layer(f)->real(), l); };
+    m.xUnlock = [](sqlite3_file *f, int l) {
+        writeGathered();
+        return realMethods(f)->xUnlock(layer(f)->real(), l);
+    };
     m.xCheckReservedLock = [](sqlite3_file *f, int *out) {
         return realMethods(f)->xCheckReservedLock(layer(f)->real(), out);
     };
     m.xFileControl = [](sqlite3_file *f, int op, void *arg) {
+        if (const int rc = writeGathered(); rc != SQLITE_OK)
+            return rc;
         return realMethods(f)->xFileControl(layer(f)->real(), op, arg);
     };
     m.xSectorSize = [](sqlite3_file *f) { return realMethods(f)->xSectorSize(layer(f)->real()); };
@@ -457,13 +560,18 @@ void installMethods()
     };
     m.xShmMap = layerShmMap;
     m.xShmLock = layerShmLock;
-    m.xShmBarrier = [](sqlite3_file *f) { realMethods(f)->xShmBarrier(layer(f)->real()); };
+    m.xShmBarrier = [](sqlite3_file *f) {
+        writeGathered();
+        realMethods(f)->xShmBarrier(layer(f)->real());
+    };
     m.xShmUnmap = [](sqlite3_file *f, int del) {
         layer(f)->index = nullptr;
         noteIndexMapped(layer(f), false);
         return realMethods(f)->xShmUnmap(layer(f)->real(), del);
     };
     m.xFetch = [](sqlite3_file *f, sqlite3_int64 o, int n, void **p) {
+        if (const int rc = writeGathered(); rc != SQLITE_OK)
+            return rc;
         return realMethods(f)->xFetch(layer(f)->real(), o, n, p);
     };
     m.xUnfetch = [](sqlite3_file *f, sqlite3_int64 o, void *p) {
