@@ -357,11 +357,13 @@ int main(int argc, char *argv[])
                                    bench::alternate(
                                        rounds,
                                        [&] {
+                                           tellProfiler("enable");
                                            for (int i = 0; i < kCalls; ++i) {
                                                QVariantList args2{a.moien, a.tafzili};
                                                sink += qint64(
                                                    c->call(QStringLiteral("GetMandeh"), args2).toDouble());
                                            }
+                                           tellProfiler("disable");
                                        },
                                        [&] {
                                            for (int i = 0; i < kCalls; ++i)

@@ -399,21 +399,24 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("postingAfter");
+        QTest::addColumn<bool>("emptyClearingAfter"); // a transaction that writes nothing
         const QString forbids = QStringLiteral("UPDATE AccessLevel SET Access1 = '%1' WHERE AccessLevel = 3")
                                     .arg(everyMenuForbidden());
-        QTest::newRow("operator deleted") << "DELETE FROM Operators WHERE UserID = 2" << false;
-        QTest::newRow("level forbids the voucher") << forbids << false;
+        QTest::newRow("operator deleted") << "DELETE FROM Operators WHERE UserID = 2" << false << false;
+        QTest::newRow("level forbids the voucher") << forbids << false << false;
         QTest::newRow("operator deleted, a posting after")
-            << "DELETE FROM Operators WHERE UserID = 2" << true;
-        QTest::newRow("level forbids the voucher, a posting after") << forbids << true;
+            << "DELETE FROM Operators WHERE UserID = 2" << true << false;
+        QTest::newRow("level forbids the voucher, a posting after") << forbids << true << false;
+        QTest::newRow("level forbids the voucher, an empty clearing after") << forbids << false << true;
     }
     void rightsChangedOutsideTheServer()
     {
         QFETCH(QString, change);
         QFETCH(bool, postingAfter);
+        QFETCH(bool, emptyClearingAfter);
         onLevelThree(true);
         std::unique_ptr<WireClient> administrator;
-        if (postingAfter)
+        if (postingAfter || emptyClearingAfter)
             administrator = m_f.login(1);
         auto c = m_f.login(2);
         const QList<Row> voucher = twoRowVoucher();
@@ -431,6 +434,10 @@ private slots:
         QCOMPARE(rc, SQLITE_OK);
         if (postingAfter)
             QCOMPARE(saveCatch(*administrator, voucher).toInt(), 3);
+        if (emptyClearingAfter) {
+            QVariantList openSale{-1, false};
+            administrator->call(QStringLiteral("ClearSeltrashFactor"), openSale);
+        }
 
         QCOMPARE(serverDetail([&] { saveCatch(*c, voucher); }), menuRightRefusal());
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM Account")).toInt(), postingAfter ? 3 : 2);

@@ -102,6 +102,7 @@ struct Gathered
 };
 thread_local Gathered t_gathered;
 constexpr size_t kGatherLimit = 512 * 1024;
+constexpr size_t kKeptRoom = 256 * 1024;
 constexpr int kFrameHeaderBytes = 24; // fixed by the WAL format
 // The most SQLite's Unix file writes in one call: it keeps only the low 17
 // bits of a write's size.
@@ -294,7 +295,9 @@ int writeGathered() noexcept
     }
     g.bytes.clear();
     g.commitFrame = false;
-    if (g.bytes.capacity() > 2 * kGatherLimit)
+    // A sale's commit keeps its room for the next; a larger one gives it
+    // back, so each session thread keeps at most kKeptRoom.
+    if (g.bytes.capacity() > kKeptRoom)
         std::vector<unsigned char>().swap(g.bytes);
     return rc;
 }

@@ -188,6 +188,11 @@ void WriteQueue::ownCommit(quint64 begun, quint64 made)
 {
     const std::lock_guard lock(m_state->chainMutex);
     CommitChain &chain = m_state->chain;
+    // A transaction that wrote nothing (a clearing with nothing to clear)
+    // leaves the index as it found it: no commit to chain. The write lock
+    // was held from `begun` on, so nobody else committed either.
+    if (begun && made == begun && begun == chain.last)
+        return;
     // The counter is the stamp's upper half.
     if (!begun || !made || begun != chain.last || (made >> 32) != (begun >> 32) + 1)
         ++chain.unknown;
