@@ -153,11 +153,31 @@ void Registrar::add(QStringView name, OpHandler handler, unsigned options)
                                         .toStdString());
     // Every failure goes to the error log when it is answered
     // (clientFailure): LogFailure asks for nothing more.
-    (void)options;
     m_dispatcher.setHandler(name, std::move(handler));
+    if (options & TemporaryRows)
+        m_dispatcher.setTemporaryRows(name);
 }
 
-Dispatcher::Dispatcher() : m_handlers(operationIndex().size()) {}
+Dispatcher::Dispatcher() : m_handlers(operationIndex().size()), m_temporaryRows(operationIndex().size()) {}
+
+void Dispatcher::setTemporaryRows(QStringView name)
+{
+    const OperationInfo *op = findOperation(name);
+    if (!op)
+        throw std::invalid_argument("Unknown operation: " + name.toString().toStdString());
+    m_temporaryRows[size_t(op->index)] = true;
+}
+
+bool Dispatcher::continuesRun(QStringView last, QStringView next) const
+{
+    if (last.isEmpty() || next.isEmpty())
+        return false;
+    if (last.compare(next, Qt::CaseInsensitive) == 0)
+        return true;
+    const OperationInfo *a = findOperation(last);
+    const OperationInfo *b = findOperation(next);
+    return a && b && m_temporaryRows[size_t(a->index)] && m_temporaryRows[size_t(b->index)];
+}
 
 void Dispatcher::setHandler(QStringView name, OpHandler handler)
 {

@@ -105,6 +105,16 @@ public:
     void setHandler(QStringView name, OpHandler handler);
     bool hasHandler(QStringView name) const;
 
+    // Marks an operation as one that writes only a temporary invoice's rows,
+    // in one Scratch transaction (Registrar::TemporaryRows).
+    void setTemporaryRows(QStringView name);
+    // Whether a call of `next` may follow one of `last` in the write queue's
+    // place the last one kept, inside its shared transaction of temporary
+    // rows: the same operation, or two that write only temporary rows (the
+    // clearing of a sales invoice and its rows after it, as the sales window
+    // sends them together). Names in any letter case; false for an empty one.
+    bool continuesRun(QStringView last, QStringView next) const;
+
     void setGate(Gate gate);
     void setCheck(Check check);
 
@@ -112,6 +122,7 @@ public:
 
 private:
     std::vector<OpHandler> m_handlers; // by position in the operation index
+    std::vector<bool> m_temporaryRows; // by position in the operation index
     Gate m_gate;
     Check m_check;
 };
@@ -136,6 +147,11 @@ public:
         // A failure is in the error log: every failure is now, logged as it
         // is answered (clientFailure); kept for the registrations naming it.
         LogFailure = 1,
+        // The operation writes only a temporary invoice's rows, in one
+        // Scratch transaction, and reads nothing at length: a run of such
+        // calls shares one transaction and one place in the write queue
+        // (Dispatcher::continuesRun).
+        TemporaryRows = 2,
     };
 
     Registrar(Dispatcher &dispatcher, Area area) : m_dispatcher(dispatcher), m_area(area) {}

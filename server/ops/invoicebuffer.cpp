@@ -201,14 +201,14 @@ void CancelCheckOutUpdates(TKorvalis &s, CallArgs &)
 void registerInvoiceBuffer(Dispatcher &d)
 {
     Registrar r(d, Area::InvoiceBuffer);
-    r.add(u"NewSelDetTrash", ops::NewSelDetTrash);
-    r.add(u"NewBuyDetTrash", ops::NewBuyDetTrash);
-    r.add(u"DelSelTrashRow", ops::DelSelTrashRow);
-    r.add(u"DelBuyTrashRow", ops::DelBuyTrashRow);
-    r.add(u"ClearSeltrashFactor", ops::ClearSeltrashFactor);
-    r.add(u"ClearBuytrashFactor", ops::ClearBuytrashFactor);
-    r.add(u"SaveFactCname", ops::SaveFactCname);
-    r.add(u"borrowFactor", ops::borrowFactor);
+    r.add(u"NewSelDetTrash", ops::NewSelDetTrash, Registrar::TemporaryRows);
+    r.add(u"NewBuyDetTrash", ops::NewBuyDetTrash, Registrar::TemporaryRows);
+    r.add(u"DelSelTrashRow", ops::DelSelTrashRow, Registrar::TemporaryRows);
+    r.add(u"DelBuyTrashRow", ops::DelBuyTrashRow, Registrar::TemporaryRows);
+    r.add(u"ClearSeltrashFactor", ops::ClearSeltrashFactor, Registrar::TemporaryRows);
+    r.add(u"ClearBuytrashFactor", ops::ClearBuytrashFactor, Registrar::TemporaryRows);
+    r.add(u"SaveFactCname", ops::SaveFactCname, Registrar::TemporaryRows);
+    r.add(u"borrowFactor", ops::borrowFactor, Registrar::TemporaryRows);
     r.add(u"ClearSelFactor", ops::ClearSelFactor);
     r.add(u"SetSelSaveTables", ops::SetSelSaveTables);
     r.add(u"ClearBuyFactor", ops::ClearBuyFactor);

@@ -187,13 +187,14 @@ public:
 private:
     // Before a request is served: the write queue's place kept after a
     // temporary-row call serves the next call of the same operation alone,
+    // or of another that writes only temporary rows (continuesRun),
     // and only within its bound in time; the reads noted for the last
     // answer are forgotten; a connection of a failed period writes no more
     // (and, when the period's file changed under the server, the books it
     // had open are saved first, unless a session has done so).
     void begin(const QString &op)
     {
-        if (op.isEmpty() || op.compare(m_lastCall, Qt::CaseInsensitive) != 0 || m_session.writePlaceDue())
+        if (!serverDispatcher().continuesRun(m_lastCall, op) || m_session.writePlaceDue())
             m_session.giveBackWritePlace();
         m_lastCall = op;
         m_spaceRefusals = DiskSpace::refusalsOnThisThread();

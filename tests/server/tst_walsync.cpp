@@ -626,15 +626,26 @@ private slots:
     {
         QTest::addColumn<int>("error");
         QTest::addColumn<bool>("withSale");
-        QTest::newRow("full disk") << ENOSPC << false;
-        QTest::newRow("read-only disk") << EROFS << false;
-        QTest::newRow("full disk, the sale in the batch") << ENOSPC << true;
+        QTest::addColumn<bool>("clearingFirst"); // the sales window's clearing opens the batch
+        QTest::newRow("full disk") << ENOSPC << false << false;
+        QTest::newRow("read-only disk") << EROFS << false << false;
+        QTest::newRow("full disk, the sale in the batch") << ENOSPC << true << false;
+        QTest::newRow("full disk, a clearing first") << ENOSPC << false << true;
     }
     void sharedCommitRefusedByTheDisk()
     {
         QFETCH(int, error);
         QFETCH(bool, withSale);
+        QFETCH(bool, clearingFirst);
         seedItems();
+        // A row copied from a saved invoice, which the clearing removes.
+        const QString copies = QStringLiteral("SELECT COUNT(*) FROM SelTrash WHERE FactNum > 0");
+        if (clearingFirst) {
+            m_f.rows(QStringLiteral("INSERT INTO SelTrash (UserID, RowNum, ItemID, StorageNo, ItemNum, "
+                                    "UnitPrice, MidPrice, RejNum, Descr, FactNum) "
+                                    "VALUES (2, 0, 1, 1, 1, 100, 0, 0, '', 7)"));
+            QCOMPARE(m_f.value(copies).toInt(), 1);
+        }
         QString told;
         if (error == ENOSPC) {
             told = DiskSpace::writeRefusedText();
@@ -647,6 +658,8 @@ private slots:
         auto a = m_f.login(2, proxy.port());
         auto b = m_f.login(3);
         QList<WireClient::Call> rows = tenRows();
+        if (clearingFirst)
+            rows.prepend({QStringLiteral("ClearSeltrashFactor"), {-1, false}, {}});
         if (withSale)
             rows.append({QStringLiteral("NewSelFactor"), cashSale(1045), {}});
         {
@@ -666,8 +679,14 @@ private slots:
             else
                 QCOMPARE(message, told);
         }
-        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash")).toInt(), 0);
+        QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelTrash WHERE FactNum < 0")).toInt(), 0);
+        QCOMPARE(m_f.value(copies).toInt(), clearingFirst ? 1 : 0);
         QCOMPARE(m_f.value(QStringLiteral("SELECT COUNT(*) FROM SelFactor")).toInt(), 0);
+        if (clearingFirst) {
+            // Cleared once the disk takes writes again.
+            call(*a, QStringLiteral("ClearSeltrashFactor"), {-1, false});
+            QCOMPARE(m_f.value(copies).toInt(), 0);
+        }
 
         QElapsedTimer t;
         t.start();
