@@ -147,9 +147,11 @@ struct Measure
 // The seconds each of `total` bare sales took, summed, with `clients`
 // connections (each on a thread of its own) writing at once: the bare
 // transaction's time when as many write together as confirm together.
-double bareSalesAtOnce(const QString &path, int clients, int total)
+// *cpuSeconds: the processor time of those threads, summed.
+double bareSalesAtOnce(const QString &path, int clients, int total, double *cpuSeconds)
 {
     std::vector<double> seconds(size_t(clients), 0.0);
+    std::vector<double> cpu(size_t(clients), 0.0);
     std::latch ready(clients + 1);
     std::latch go(1);
     std::vector<std::thread> threads;
@@ -159,7 +161,9 @@ double bareSalesAtOnce(const QString &path, int clients, int total)
             bench::sales::BareSales side(path, false);
             ready.count_down();
             go.wait();
+            const double before = threadSeconds();
             seconds[size_t(i)] = side.seconds(total / clients, false);
+            cpu[size_t(i)] = threadSeconds() - before;
         });
     }
     ready.arrive_and_wait();
@@ -169,6 +173,9 @@ double bareSalesAtOnce(const QString &path, int clients, int total)
     double sum = 0;
     for (double s : seconds)
         sum += s;
+    *cpuSeconds = 0;
+    for (double c : cpu)
+        *cpuSeconds += c;
     return sum;
 }
 
@@ -263,6 +270,8 @@ int main(int argc, char *argv[])
         std::printf("  %s\n", m.name);
         std::printf("  %-40s %13s %13s\n", "per posting (median of rounds)", "server", "bare SQLite");
         std::vector<double> cpuPerClients[2]; // the server's, 1 client and 8
+        std::vector<double> bareCpuOne;       // the bare transaction's, one at a time
+        std::vector<double> bareCpuEight;     // the bare transactions', 8 at once
         for (const int clients : {1, kClients}) {
             if (!onlyClients.isEmpty() && onlyClients.toInt() != clients)
                 continue;
@@ -297,8 +306,13 @@ int main(int argc, char *argv[])
                 cpu.b.push_back(threadSeconds() - before);
                 // The confirms of 8 clients wait for each other as 8 bare
                 // connections writing at once do.
-                confirm.b.push_back(m.confirms && clients > 1 ? bareSalesAtOnce(bareDb, clients, args.size)
-                                                              : s);
+                double atOnceCpu = 0;
+                confirm.b.push_back(
+                    m.confirms && clients > 1 ? bareSalesAtOnce(bareDb, clients, args.size, &atOnceCpu) : s);
+                if (m.confirms && clients > 1)
+                    bareCpuEight.push_back(atOnceCpu);
+                else if (clients == 1)
+                    bareCpuOne.push_back(cpu.b.back());
                 return s;
             };
             const bench::Comparison c = bench::alternateTimed(rounds, serverSide, bareSide);
@@ -327,6 +341,15 @@ int main(int argc, char *argv[])
             if (m.confirms)
                 std::printf("   goal <= %.2fx %s", kEightGoal, ratio <= kEightGoal ? "met" : "MISSED");
             std::printf("\n");
+        }
+        // What eight writers at once cost the bare transaction itself on this
+        // machine (each connection's page cache emptied by the others'
+        // commits, the processors shared): the floor under the figure above.
+        if (!bareCpuOne.empty() && !bareCpuEight.empty()) {
+            const double one = bench::median(bareCpuOne) / args.size;
+            const double eight = bench::median(bareCpuEight) / args.size;
+            std::printf("  %-40s %10.3f ms %10.3f ms   ratio of medians %5.2fx\n",
+                        "  bare processor time, 8 at once / 1", eight * 1e3, one * 1e3, eight / one);
         }
     }
 
