@@ -5,7 +5,6 @@
 #include "server/dispatch/coercion.h"
 
 #include <QCborArray>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -114,12 +113,52 @@ qint64 CallArgs::amount(QStringView name) const
     return value;
 }
 
+namespace {
+
+// Whether `t` is written as a decimal number: a sign or none, then digits
+// with a point and digits after it or not, or a point and digits, then an
+// exponent or none ("1275.5", "-3", ".5", "1.", "1.5e3"). Latin digits
+// alone: the number is read as C reads it. Read by hand: a sales row's cost
+// price comes with every row sent.
+bool decimalShape(QStringView t)
+{
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+    const auto sign = [&] {
+        if (i < n && (t[i] == u'-' || t[i] == u'+'))
+            ++i;
+    };
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9')
+            ++i;
+        return i - from;
+    };
+    sign();
+    const qsizetype whole = digits();
+    qsizetype fraction = 0;
+    if (i < n && t[i] == u'.') {
+        ++i;
+        fraction = digits();
+    }
+    if (whole == 0 && fraction == 0)
+        return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        sign();
+        if (digits() == 0)
+            return false;
+    }
+    return i == n;
+}
+
+} // namespace
+
 double CallArgs::decimal(QStringView name) const
 {
     const QString raw = text(name);
-    static const QRegularExpression pattern(QStringLiteral(R"(^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$)"));
     const QString t = raw.trimmed().remove(u',');
-    bool ok = pattern.match(t).hasMatch();
+    bool ok = decimalShape(t);
     const double value = ok ? t.toDouble(&ok) : 0;
     if (!ok || !std::isfinite(value))
         throw std::runtime_error(QStringLiteral("%1 is not a valid number").arg(raw).toStdString());

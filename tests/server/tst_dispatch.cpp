@@ -72,6 +72,8 @@ private slots:
     void sessionUsableAfterThrow();
     void gate();
     void registration();
+    void decimalArguments_data();
+    void decimalArguments();
     void loggedFailure();
     void refusalAnswersSharedMessage();
 
@@ -511,6 +513,55 @@ void TstDispatch::gate()
     reply = d.call(session, callRequest(QStringLiteral("GetVahed"), {}));
     QCOMPARE(field(reply, "t").toString(), QStringLiteral("ret"));
     QCOMPARE(g_calls, before + 1);
+}
+
+// A decimal argument (a row's cost price) as the windows send it: read as
+// a number, "," between groups allowed; anything else refused, with the text.
+void TstDispatch::decimalArguments_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value"); // NaN: refused
+    const double refused = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("fraction") << "1275.5" << 1275.5;
+    QTest::newRow("groups") << " 1,275.25 " << 1275.25;
+    QTest::newRow("negative whole") << "-3" << -3.0;
+    QTest::newRow("signed") << "+7" << 7.0;
+    QTest::newRow("point first") << ".5" << 0.5;
+    QTest::newRow("point last") << "12." << 12.0;
+    QTest::newRow("exponent") << "1.5e3" << 1500.0;
+    QTest::newRow("negative exponent") << "25E-1" << 2.5;
+    QTest::newRow("empty") << "" << refused;
+    QTest::newRow("point alone") << "." << refused;
+    QTest::newRow("sign alone") << "-" << refused;
+    QTest::newRow("letters after") << "12x" << refused;
+    QTest::newRow("two points") << "1.2.3" << refused;
+    QTest::newRow("exponent without digits") << "1e" << refused;
+    QTest::newRow("not a number") << "nan" << refused;
+    QTest::newRow("infinite") << "inf" << refused;
+    QTest::newRow("out of range") << "1e999" << refused;
+    QTest::newRow("Persian digits") << QStringLiteral("۱۲") << refused;
+    QTest::newRow("space inside") << "1 5" << refused;
+}
+
+void TstDispatch::decimalArguments()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    CallArgs c;
+    c.op = findOperation(u"NewSelDetTrash");
+    QVERIFY(c.op);
+    for (const ParamInfo &p : c.op->params)
+        c.args.append(p.name == QLatin1String("MidPrice") ? QVariant(text) : QVariant());
+    if (std::isnan(value)) {
+        try {
+            c.decimal(u"MidPrice");
+            QFAIL("taken");
+        } catch (const std::runtime_error &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), text + QStringLiteral(" is not a valid number"));
+        }
+    } else {
+        QCOMPARE(c.decimal(u"MidPrice"), value);
+    }
 }
 
 void TstDispatch::registration()
