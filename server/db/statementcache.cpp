@@ -7,17 +7,18 @@
 
 namespace korvalis {
 
-sqlite3_stmt *StatementCache::take(const QString &sql, QString *error)
+sqlite3_stmt *StatementCache::take(const Key &key, QString *error)
 {
     if (!m_handle) {
         *error = QStringLiteral("The period database is not open");
         return nullptr;
     }
-    if (const auto it = m_idle.find(sql); it != m_idle.end()) {
-        sqlite3_stmt *stmt = it.value();
+    if (const auto it = m_idle.find(key); it != m_idle.end()) {
+        sqlite3_stmt *stmt = it->second;
         m_idle.erase(it);
         return stmt;
     }
+    const QString &sql = key.sql;
     sqlite3_stmt *stmt = nullptr;
     const void *tail = nullptr;
     const int rc = sqlite3_prepare16_v3(m_handle, sql.utf16(), int(sql.size() * qsizetype(sizeof(QChar))),
@@ -37,20 +38,22 @@ sqlite3_stmt *StatementCache::take(const QString &sql, QString *error)
     return stmt;
 }
 
-void StatementCache::giveBack(const QString &sql, sqlite3_stmt *stmt)
+void StatementCache::giveBack(const Key &key, sqlite3_stmt *stmt)
 {
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
-    if (!m_handle || m_idle.contains(sql)) {
+    if (!m_handle) {
         sqlite3_finalize(stmt);
         return;
     }
-    if (m_idle.size() >= MaxKept) {
-        for (sqlite3_stmt *idle : std::as_const(m_idle))
+    if (m_idle.size() >= size_t(MaxKept) && !m_idle.contains(key)) {
+        for (const auto &[text, idle] : m_idle)
             sqlite3_finalize(idle);
         m_idle.clear();
     }
-    m_idle.insert(sql, stmt);
+    // A second use of a text in use at once is not kept.
+    if (!m_idle.try_emplace(key, stmt).second)
+        sqlite3_finalize(stmt);
 }
 
 void StatementCache::close()
@@ -60,20 +63,20 @@ void StatementCache::close()
         lease->m_stmt = nullptr;
     }
     m_leases.clear();
-    for (sqlite3_stmt *idle : std::as_const(m_idle))
+    for (const auto &[text, idle] : m_idle)
         sqlite3_finalize(idle);
     m_idle.clear();
     m_handle = nullptr;
 }
 
 StatementLease::StatementLease(std::shared_ptr<StatementCache> cache, const QString &sql)
-    : m_cache(std::move(cache)), m_sql(sql)
+    : m_cache(std::move(cache)), m_key{sql, qHash(sql)}
 {
     if (!m_cache) {
         m_error = QStringLiteral("The period database is not open");
         return;
     }
-    m_stmt = m_cache->take(m_sql, &m_error);
+    m_stmt = m_cache->take(m_key, &m_error);
     if (m_stmt)
         m_cache->m_leases.insert(this);
 }
@@ -83,7 +86,7 @@ StatementLease::~StatementLease()
     if (!m_stmt)
         return;
     m_cache->m_leases.remove(this);
-    m_cache->giveBack(m_sql, m_stmt);
+    m_cache->giveBack(m_key, m_stmt);
 }
 
 CachedStatement::CachedStatement(PeriodDb &db, const char *sql)

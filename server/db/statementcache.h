@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -38,15 +39,28 @@ public:
     void close();
 
     // The number of statements kept idle.
-    qsizetype idleCount() const { return m_idle.size(); }
+    qsizetype idleCount() const { return qsizetype(m_idle.size()); }
 
 private:
     friend class StatementLease;
-    sqlite3_stmt *take(const QString &sql, QString *error);
-    void giveBack(const QString &sql, sqlite3_stmt *stmt);
+    // A statement's text with its hash, computed once for a lease's take
+    // and give-back (a text is some hundred characters, stepped some
+    // hundred times a sale).
+    struct Key
+    {
+        QString sql;
+        size_t hash = 0;
+        bool operator==(const Key &other) const { return hash == other.hash && sql == other.sql; }
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key &key) const noexcept { return key.hash; }
+    };
+    sqlite3_stmt *take(const Key &key, QString *error);
+    void giveBack(const Key &key, sqlite3_stmt *stmt);
 
     sqlite3 *m_handle;
-    QHash<QString, sqlite3_stmt *> m_idle;
+    std::unordered_map<Key, sqlite3_stmt *, KeyHash> m_idle;
     QSet<StatementLease *> m_leases;
 };
 
@@ -64,12 +78,12 @@ public:
 
     sqlite3_stmt *stmt() const { return m_stmt; }
     QString error() const { return m_error; }
-    QString sql() const { return m_sql; }
+    QString sql() const { return m_key.sql; }
 
 private:
     friend class StatementCache;
     std::shared_ptr<StatementCache> m_cache;
-    QString m_sql;
+    StatementCache::Key m_key;
     QString m_error;
     sqlite3_stmt *m_stmt = nullptr;
 };
