@@ -311,18 +311,24 @@ int gatheredWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_in
             return rc;
     }
     const auto *bytes = static_cast<const unsigned char *>(buffer);
+    const bool commitHeader = amount == kFrameHeaderBytes && (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
     try {
         g.bytes.insert(g.bytes.end(), bytes, bytes + amount);
     } catch (...) {
-        const int rc = writeGathered();
-        return rc != SQLITE_OK ? rc : periodWrite(file, buffer, amount, offset);
+        // No room to gather: written at once, what was gathered first; a
+        // commit frame's page after it is still written as it arrives.
+        int rc = writeGathered();
+        if (rc == SQLITE_OK)
+            rc = periodWrite(file, buffer, amount, offset);
+        g.commitFrame = commitHeader;
+        return rc;
     }
     if (!g.file) {
         g.file = file;
         g.offset = offset;
     }
     const bool commitPage = g.commitFrame;
-    g.commitFrame = amount == kFrameHeaderBytes && (bytes[4] | bytes[5] | bytes[6] | bytes[7]) != 0;
+    g.commitFrame = commitHeader;
     if (commitPage || g.bytes.size() >= kGatherLimit)
         return writeGathered();
     return SQLITE_OK;
