@@ -99,25 +99,15 @@ void tellProfiler(const char *command)
 
 // Processor seconds (user and system) the process `pid` has used, all its
 // threads together, those that have ended included: its processor clock,
-// counted in nanoseconds. /proc's counts are in ticks of 10 ms, a tenth of
-// a voucher's time per 200 postings. The count of /proc when the clock
-// cannot be read.
+// counted in nanoseconds (/proc counts ticks of 10 ms, a tenth of a
+// voucher's time per 200 postings). 0 when the clock cannot be read.
 double processorSeconds(qint64 pid)
 {
     clockid_t clock{};
     timespec t{};
-    if (clock_getcpuclockid(pid_t(pid), &clock) == 0 && clock_gettime(clock, &t) == 0)
-        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
+    if (clock_getcpuclockid(pid_t(pid), &clock) != 0 || clock_gettime(clock, &t) != 0)
         return 0;
-    const QByteArray stat = f.readAll();
-    // The fields after the command's name, which is in parentheses: state is
-    // the first, utime the 12th and stime the 13th.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0;
-    return double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 // Processor seconds the calling thread has used.
